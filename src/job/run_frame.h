@@ -1,0 +1,38 @@
+// The frame every conversion driver runs in:
+//   begin():  progress window (total 100), status "変換するための情報を読み込んでいます。",
+//             error log in the output folder (failure: window destroyed, false);
+//   ... the driver's work through progress() and log() ...
+//   finish(): window destroyed, log finished (opened, or deleted + completion notice).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "job/error_log.h"
+#include "job/work_job.h"
+#include "platform/host.h"
+
+namespace grivlet {
+
+class RunFrame {
+public:
+    RunFrame(Host& host, std::filesystem::path output_folder);
+    ~RunFrame();
+
+    bool begin();
+    void finish(const std::string& completion_text);
+    void finish() { finish(completion_text_shape()); }
+
+    CWorkJobDlg& progress() { return progress_; }
+    ErrorLog& log() { return log_; }
+    Host& host() { return host_; }
+    const std::filesystem::path& output_folder() const { return output_folder_; }
+
+private:
+    Host& host_;
+    std::filesystem::path output_folder_;
+    CWorkJobDlg progress_;
+    ErrorLog log_;
+};
+
+}  // namespace grivlet

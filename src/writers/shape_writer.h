@@ -1,0 +1,145 @@
+// ShapeWriter: one shapefile set (.shp .shx .dbf, optional .prj, and a .cpg
+// naming code page 932), or a table-only .dbf.
+//
+// Calling order for a layer: clear_fields(n), n x define_field, create, then per
+// feature: widen `extent`, set fields[i].value, write_point / write_line /
+// write_polygon; finally close(zone). A table-only layer: clear_fields,
+// define_field x n, create_table_only, per row: set values, write_attributes;
+// close_table_only. A set or table without records leaves no files behind.
+//
+// Text values are program text (CP932). Output is buffered; the bytes on disk
+// are those of the record-by-record layout of the formats.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace grivlet {
+
+struct ShapePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// Geometry description of a line or polygon.
+struct ShapeHeader {
+    int shape_type = 0;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    int part_count = 0;
+    int point_count = 0;
+};
+
+// The box of n points (fills xmin..ymax and point_count of a ShapeHeader).
+ShapeHeader header_for(const ShapePoint* points, int count, int shape_type);
+
+struct ShapeField {
+    std::string name;   // at most 10 bytes
+    char type = 0;      // 'C' or 'N'
+    int width = 0;      // 1..255
+    int decimals = 0;   // for 'N'
+    std::string value;  // value text of the record being written (CP932)
+};
+
+enum ShapeType : int { kShapePoint = 1, kShapePolyline = 3, kShapePolygon = 5 };
+
+// Sequential binary output with its own buffer.
+class BufferedFile {
+public:
+    BufferedFile() = default;
+    ~BufferedFile();
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    bool create(const std::filesystem::path& p);  // truncates
+    bool is_open() const { return fp_ != nullptr; }
+    void write(const void* data, std::size_t n);
+    // Overwrites bytes at an absolute offset (flushes first).
+    void write_at(std::uint64_t offset, const void* data, std::size_t n);
+    std::uint64_t size() const { return written_; }
+    bool close();  // false when a write failed
+    bool failed() const { return failed_; }
+
+private:
+    void flush();
+    std::FILE* fp_ = nullptr;
+    std::vector<unsigned char> buf_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+};
+
+class ShapeWriter {
+public:
+    static constexpr int kMaxFields = 32;
+
+    ShapeWriter();
+    ~ShapeWriter();
+    ShapeWriter(const ShapeWriter&) = delete;
+    ShapeWriter& operator=(const ShapeWriter&) = delete;
+
+    // xmin, ymin, xmax, ymax of the whole set. Owned by the caller: set before the
+    // first record and widened for every record; written into the headers at close.
+    double extent[4] = {0, 0, 0, 0};
+    ShapeField fields[kMaxFields];
+
+    void clear_fields(int n);
+    void define_field(const std::string& name, char type, int width, int decimals);
+
+    bool create(const std::filesystem::path& base_path, int shape_type);
+    void write_point(double x, double y);
+    // A single-part polyline; header's box and point_count are used.
+    void write_line(const ShapeHeader& header, const ShapePoint* points);
+    // A polygon of part_count rings, written in the order and orientation given.
+    void write_polygon(const ShapeHeader& header, int part_count, const int* part_starts,
+                       const ShapePoint* points);
+    // Puts rings into shapefile order in place: a ring inside another ring of the
+    // polygon is a hole (counter-clockwise), every other ring an outer ring
+    // (clockwise). Rings are closed (last point repeats the first).
+    static void orient_rings(const ShapeHeader& header, int part_count, const int* part_starts,
+                             ShapePoint* points);
+
+    // Formats the current values into one row. Returns how many number values did
+    // not fit their field (written as the overflow mark "*" x width).
+    int write_attributes();
+
+    // Finishes the set: headers patched, .prj for zone >= 0; no record: the set
+    // is deleted. Returns false when a file could not be written completely.
+    bool close(int zone);
+
+    bool create_table_only(const std::filesystem::path& base_path);
+    bool close_table_only();
+
+    bool set_open() const { return set_open_; }
+    bool table_open() const { return table_open_; }
+    int record_count() const { return record_count_; }
+    int table_row_count() const { return table_row_count_; }
+    int declared_field_count() const { return declared_; }
+    // Values that overflowed their field since create / create_table_only.
+    int overflow_count() const { return overflow_total_; }
+    const std::filesystem::path& base_path() const { return base_; }
+
+private:
+    void write_table_header();
+    void begin_record(int content_words);
+    void finish_table(int rows);
+    void remove_files(bool with_shapes);
+
+    int declared_ = 0;
+    int defined_ = 0;
+    int table_row_count_ = 0;
+    int record_count_ = 0;
+    int record_length_ = 0;
+    int shape_type_ = 0;
+    std::int64_t main_words_ = 50;
+    std::int64_t index_words_ = 50;
+    int overflow_total_ = 0;
+    BufferedFile shp_, shx_, dbf_;
+    std::filesystem::path base_;
+    bool set_open_ = false;
+    bool table_open_ = false;
+    std::string row_;  // scratch for one table row
+};
+
+}  // namespace grivlet
