@@ -14,6 +14,16 @@ function(grivlet_module target dir)
   endif()
 endfunction()
 
+# grivlet_link(<target> libs...): PUBLIC or INTERFACE, whichever the module is.
+function(grivlet_link target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
 # grivlet_test(<name> <source dir> [deps...] [LABELS l...])
 # One GoogleTest executable of every .cpp in tests/<source dir>, registered with CTest.
 function(grivlet_test name dir)
