@@ -1,0 +1,553 @@
+#include "writers/shape_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "platform/cp932.h"
+#include "writers/projection.h"
+
+namespace grivlet {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+void put_be32(unsigned char* p, std::int64_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<unsigned char>(u >> 24);
+    p[1] = static_cast<unsigned char>(u >> 16);
+    p[2] = static_cast<unsigned char>(u >> 8);
+    p[3] = static_cast<unsigned char>(u);
+}
+
+void put_le32(unsigned char* p, std::int64_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+    p[2] = static_cast<unsigned char>(u >> 16);
+    p[3] = static_cast<unsigned char>(u >> 24);
+}
+
+void put_le16(unsigned char* p, int v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void put_double(unsigned char* p, double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+// The 100-byte header of a main or index file.
+void shape_header(unsigned char* h, int shape_type, std::int64_t length_words, const double box[4]) {
+    std::memset(h, 0, 100);
+    put_be32(h, 9994);
+    put_be32(h + 24, length_words);
+    put_le32(h + 28, 1000);
+    put_le32(h + 32, shape_type);
+    for (int i = 0; i < 4; ++i) put_double(h + 36 + 8 * i, box[i]);
+}
+
+std::filesystem::path with_ext(const std::filesystem::path& base, const char* ext) {
+    std::filesystem::path p = base;
+    p += ext;
+    return p;
+}
+
+void remove_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+}
+
+// Writes the code page file that tells readers the table is CP932.
+void write_cpg(const std::filesystem::path& base) {
+    BufferedFile f;
+    if (!f.create(with_ext(base, ".cpg"))) return;
+    f.write("932", 3);
+    f.close();
+}
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Leading blanks skipped, reading stops at the first character that does not
+// continue the number; nothing readable gives 0.
+long long text_to_integer(const std::string& v) {
+    std::size_t i = 0;
+    while (i < v.size() && is_blank(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+    long long r = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        const int d = v[i] - '0';
+        if (r > (LLONG_MAX - d) / 10) {  // saturate instead of overflowing
+            r = LLONG_MAX;
+            continue;
+        }
+        r = r * 10 + d;
+    }
+    return negative ? -r : r;
+}
+
+// Decimal number: blanks, sign, digits, point, digits, exponent. No hex, inf or nan.
+double text_to_double(const std::string& v) {
+    std::size_t i = 0;
+    while (i < v.size() && is_blank(v[i])) ++i;
+    const std::size_t start = i;
+    const auto digits = [&] {
+        std::size_t n = 0;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++n;
+        return n;
+    };
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    std::size_t n = digits();
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        n += digits();
+    }
+    if (n == 0) return 0.0;
+    std::size_t end = i;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    const std::string number = v.substr(start, end - start);
+    return std::strtod(number.c_str(), nullptr);
+}
+
+struct RingSpan {
+    int start = 0;
+    int count = 0;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+
+// Twice-halved signed sum of a closed ring (last point repeats the first):
+// >= 0 for a clockwise ring with y pointing up.
+double ring_sum(const ShapePoint* p, int n) {
+    double s = 0;
+    for (int k = 0; k + 1 <= n - 2; ++k) s += (p[k + 1].x - p[k].x) * (p[k + 1].y + p[k].y) * 0.5;
+    s += (p[0].x - p[n - 2].x) * (p[n - 2].y + p[0].y) * 0.5;
+    return s;
+}
+
+enum class Where { inside, outside, boundary };
+
+Where locate(const ShapePoint& q, const ShapePoint* p, int n) {
+    bool in = false;
+    for (int k = 0; k < n; ++k) {
+        const ShapePoint& a = p[k];
+        const ShapePoint& b = p[k + 1 < n ? k + 1 : 0];
+        // On the edge a-b?
+        const double cross = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+        if (cross == 0 && q.x >= std::min(a.x, b.x) && q.x <= std::max(a.x, b.x) &&
+            q.y >= std::min(a.y, b.y) && q.y <= std::max(a.y, b.y))
+            return Where::boundary;
+        if ((a.y > q.y) != (b.y > q.y)) {
+            const double x = a.x + (b.x - a.x) * (q.y - a.y) / (b.y - a.y);
+            if (q.x < x) in = !in;
+        }
+    }
+    return in ? Where::inside : Where::outside;
+}
+
+// True when ring a lies inside ring b: decided by the first vertex of a that is
+// not on the boundary of b.
+bool ring_inside(const ShapePoint* pts, const RingSpan& a, const RingSpan& b) {
+    if (a.xmin < b.xmin || a.xmax > b.xmax || a.ymin < b.ymin || a.ymax > b.ymax) return false;
+    for (int k = 0; k < a.count; ++k) {
+        const Where w = locate(pts[a.start + k], pts + b.start, b.count);
+        if (w != Where::boundary) return w == Where::inside;
+    }
+    return false;  // every vertex on the other ring's boundary: the same ring
+}
+
+}  // namespace
+
+ShapeHeader header_for(const ShapePoint* points, int count, int shape_type) {
+    ShapeHeader h;
+    h.shape_type = shape_type;
+    h.part_count = 1;
+    h.point_count = count > 0 ? count : 0;
+    if (!points || count <= 0) return h;
+    h.xmin = h.xmax = points[0].x;
+    h.ymin = h.ymax = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        h.xmin = std::min(h.xmin, points[i].x);
+        h.xmax = std::max(h.xmax, points[i].x);
+        h.ymin = std::min(h.ymin, points[i].y);
+        h.ymax = std::max(h.ymax, points[i].y);
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------- BufferedFile
+
+BufferedFile::~BufferedFile() { close(); }
+
+bool BufferedFile::create(const std::filesystem::path& p) {
+    close();
+    fp_ = std::fopen(p.c_str(), "wb");
+    if (!fp_) return false;
+    std::setvbuf(fp_, nullptr, _IONBF, 0);
+    buf_.clear();
+    buf_.reserve(kBufferSize);
+    written_ = 0;
+    failed_ = false;
+    return true;
+}
+
+void BufferedFile::write(const void* data, std::size_t n) {
+    if (!fp_ || n == 0) return;
+    const auto* p = static_cast<const unsigned char*>(data);
+    written_ += n;
+    if (buf_.size() + n > kBufferSize) {
+        flush();
+        if (n >= kBufferSize) {
+            if (std::fwrite(p, 1, n, fp_) != n) failed_ = true;
+            return;
+        }
+    }
+    buf_.insert(buf_.end(), p, p + n);
+}
+
+void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    if (!fp_) return;
+    flush();
+    if (std::fseek(fp_, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fwrite(data, 1, n, fp_) != n)
+        failed_ = true;
+    if (offset + n > written_) written_ = offset + n;
+    if (std::fseek(fp_, 0, SEEK_END) != 0) failed_ = true;
+}
+
+void BufferedFile::flush() {
+    if (!fp_ || buf_.empty()) return;
+    if (std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) failed_ = true;
+    buf_.clear();
+}
+
+bool BufferedFile::close() {
+    if (!fp_) return !failed_;
+    flush();
+    if (std::fclose(fp_) != 0) failed_ = true;
+    fp_ = nullptr;
+    buf_.clear();
+    buf_.shrink_to_fit();
+    return !failed_;
+}
+
+// ----------------------------------------------------------------- ShapeWriter
+
+ShapeWriter::ShapeWriter() = default;
+
+ShapeWriter::~ShapeWriter() {
+    if (set_open_)
+        close(-1);
+    else if (table_open_)
+        close_table_only();
+}
+
+void ShapeWriter::clear_fields(int n) {
+    declared_ = std::clamp(n, 0, kMaxFields);
+    defined_ = 0;
+    for (int i = 0; i < declared_; ++i) fields[i] = ShapeField{};
+}
+
+void ShapeWriter::define_field(const std::string& name, char type, int width, int decimals) {
+    if (defined_ >= declared_) return;  // more fields than declared: left out
+    ShapeField& f = fields[defined_++];
+    f.name = name.substr(0, 10);
+    f.type = type;
+    f.width = std::clamp(width, 0, 255);
+    f.decimals = std::clamp(decimals, 0, 255);
+    f.value.clear();
+}
+
+bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type) {
+    if (set_open_) close(-1);
+    if (table_open_) close_table_only();
+    base_ = base_path;
+    if (!shx_.create(with_ext(base_, ".shx"))) return false;
+    if (!shp_.create(with_ext(base_, ".shp"))) {
+        shx_.close();
+        return false;
+    }
+    if (!dbf_.create(with_ext(base_, ".dbf"))) {
+        shx_.close();
+        shp_.close();
+        return false;
+    }
+    shape_type_ = shape_type;
+    main_words_ = 50;
+    index_words_ = 50;
+    record_count_ = 0;
+    table_row_count_ = 0;
+    overflow_total_ = 0;
+    unsigned char h[100];
+    const double zero[4] = {0, 0, 0, 0};
+    shape_header(h, shape_type_, 50, zero);
+    shx_.write(h, 100);
+    shp_.write(h, 100);
+    write_table_header();
+    set_open_ = true;
+    return true;
+}
+
+void ShapeWriter::write_table_header() {
+    record_length_ = 1;
+    for (int i = 0; i < declared_; ++i) record_length_ += fields[i].width;
+
+    unsigned char h[32] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    h[0] = 0x03;
+    h[1] = static_cast<unsigned char>(tm.tm_year);
+    h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+    h[3] = static_cast<unsigned char>(tm.tm_mday);
+    put_le32(h + 4, 0);
+    put_le16(h + 8, 32 * declared_ + 33);
+    put_le16(h + 10, record_length_);
+    h[29] = 0x13;  // language driver: Japanese, code page 932
+    dbf_.write(h, 32);
+
+    for (int i = 0; i < declared_; ++i) {
+        unsigned char d[32] = {};
+        const ShapeField& f = fields[i];
+        std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
+        d[11] = static_cast<unsigned char>(f.type);
+        d[16] = static_cast<unsigned char>(f.width);
+        d[17] = static_cast<unsigned char>(f.decimals);
+        dbf_.write(d, 32);
+    }
+    const unsigned char terminator = 0x0D;
+    dbf_.write(&terminator, 1);
+}
+
+void ShapeWriter::begin_record(int content_words) {
+    ++record_count_;
+    unsigned char r[8];
+    put_be32(r, record_count_);
+    put_be32(r + 4, content_words);
+    shp_.write(r, 8);
+    unsigned char x[8];
+    put_be32(x, main_words_);
+    put_be32(x + 4, content_words);
+    shx_.write(x, 8);
+    index_words_ += 4;
+    main_words_ += content_words + 4;
+}
+
+namespace {
+void write_points(BufferedFile& f, const ShapePoint* points, int n) {
+    if (n <= 0) return;
+    if constexpr (std::endian::native == std::endian::little && sizeof(ShapePoint) == 16) {
+        f.write(points, static_cast<std::size_t>(n) * 16);
+    } else {
+        unsigned char b[16];
+        for (int i = 0; i < n; ++i) {
+            put_double(b, points[i].x);
+            put_double(b + 8, points[i].y);
+            f.write(b, 16);
+        }
+    }
+}
+
+void write_box(BufferedFile& f, const ShapeHeader& h) {
+    unsigned char b[32];
+    put_double(b, h.xmin);
+    put_double(b + 8, h.ymin);
+    put_double(b + 16, h.xmax);
+    put_double(b + 24, h.ymax);
+    f.write(b, 32);
+}
+}  // namespace
+
+void ShapeWriter::write_point(double x, double y) {
+    if (!set_open_) return;
+    begin_record(10);
+    unsigned char c[20];
+    put_le32(c, kShapePoint);
+    put_double(c + 4, x);
+    put_double(c + 12, y);
+    shp_.write(c, 20);
+    write_attributes();
+}
+
+void ShapeWriter::write_line(const ShapeHeader& header, const ShapePoint* points) {
+    if (!set_open_) return;
+    const int n = points ? std::max(header.point_count, 0) : 0;
+    begin_record(24 + 8 * n);
+    unsigned char c[4];
+    put_le32(c, kShapePolyline);
+    shp_.write(c, 4);
+    write_box(shp_, header);
+    unsigned char counts[12];
+    put_le32(counts, 1);
+    put_le32(counts + 4, n);
+    put_le32(counts + 8, 0);
+    shp_.write(counts, 12);
+    write_points(shp_, points, n);
+    write_attributes();
+}
+
+void ShapeWriter::write_polygon(const ShapeHeader& header, int part_count, const int* part_starts,
+                                const ShapePoint* points) {
+    if (!set_open_) return;
+    const int n = points ? std::max(header.point_count, 0) : 0;
+    const int k = part_starts ? std::max(part_count, 0) : 0;
+    begin_record(22 + 2 * k + 8 * n);
+    unsigned char c[4];
+    put_le32(c, kShapePolygon);
+    shp_.write(c, 4);
+    write_box(shp_, header);
+    unsigned char counts[8];
+    put_le32(counts, k);
+    put_le32(counts + 4, n);
+    shp_.write(counts, 8);
+    for (int i = 0; i < k; ++i) {
+        put_le32(c, part_starts[i]);
+        shp_.write(c, 4);
+    }
+    write_points(shp_, points, n);
+    write_attributes();
+}
+
+void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const int* part_starts,
+                               ShapePoint* points) {
+    if (!points || !part_starts || part_count <= 0 || header.point_count <= 0) return;
+    std::vector<RingSpan> rings;
+    rings.reserve(static_cast<std::size_t>(part_count));
+    for (int i = 0; i < part_count; ++i) {
+        const int start = part_starts[i];
+        const int end = i + 1 < part_count ? part_starts[i + 1] : header.point_count;
+        if (start < 0 || end > header.point_count || end - start < 3) continue;  // no ring
+        RingSpan r;
+        r.start = start;
+        r.count = end - start;
+        const ShapeHeader box = header_for(points + start, r.count, 0);
+        r.xmin = box.xmin, r.ymin = box.ymin, r.xmax = box.xmax, r.ymax = box.ymax;
+        rings.push_back(r);
+    }
+    // A ring inside an odd number of other rings is a hole.
+    std::vector<bool> hole(rings.size(), false);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        int depth = 0;
+        for (std::size_t j = 0; j < rings.size(); ++j)
+            if (j != i && ring_inside(points, rings[i], rings[j])) ++depth;
+        hole[i] = depth % 2 == 1;
+    }
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        ShapePoint* p = points + rings[i].start;
+        const double s = ring_sum(p, rings[i].count);
+        if (hole[i] ? s > 0 : s < 0) std::reverse(p, p + rings[i].count);
+    }
+}
+
+int ShapeWriter::write_attributes() {
+    if (!set_open_ && !table_open_) return 0;
+    row_.assign(1, ' ');
+    int overflows = 0;
+    char buf[1024];
+    for (int i = 0; i < declared_; ++i) {
+        const ShapeField& f = fields[i];
+        const std::size_t width = static_cast<std::size_t>(f.width);
+        if (f.type == 'N') {
+            int len;
+            if (f.decimals > 0) {
+                const double d = text_to_double(f.value);
+                len = std::isfinite(d) ? std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.decimals, d)
+                                       : -1;
+            } else {
+                len = std::snprintf(buf, sizeof buf, "%*lld", f.width, text_to_integer(f.value));
+            }
+            if (len < 0 || static_cast<std::size_t>(len) > width) {
+                // Does not fit: the dBASE overflow mark instead of a wrong number.
+                row_.append(width, '*');
+                ++overflows;
+            } else {
+                row_.append(buf, static_cast<std::size_t>(len));
+            }
+        } else {
+            const std::string_view v(f.value.c_str());  // up to a NUL, as text
+            const std::string cut = cut_to_width(v, width);
+            row_ += cut;
+            row_.append(width - cut.size(), ' ');
+        }
+    }
+    dbf_.write(row_.data(), row_.size());
+    ++table_row_count_;
+    overflow_total_ += overflows;
+    return overflows;
+}
+
+void ShapeWriter::finish_table(int rows) {
+    const unsigned char eof = 0x1A;
+    dbf_.write(&eof, 1);
+    unsigned char n[4];
+    put_le32(n, rows);
+    dbf_.write_at(4, n, 4);
+}
+
+void ShapeWriter::remove_files(bool with_shapes) {
+    if (with_shapes) {
+        remove_file(with_ext(base_, ".shx"));
+        remove_file(with_ext(base_, ".shp"));
+    }
+    remove_file(with_ext(base_, ".dbf"));
+    remove_file(with_ext(base_, ".cpg"));
+}
+
+bool ShapeWriter::close(int zone) {
+    if (!set_open_) return true;
+    set_open_ = false;
+    unsigned char h[100];
+    shape_header(h, shape_type_, index_words_, extent);
+    shx_.write_at(0, h, 100);
+    shape_header(h, shape_type_, main_words_, extent);
+    shp_.write_at(0, h, 100);
+    finish_table(record_count_);
+    bool ok = shx_.close();
+    ok = shp_.close() && ok;
+    ok = dbf_.close() && ok;
+    if (record_count_ == 0) {
+        remove_files(true);
+        return ok;
+    }
+    if (zone >= 0) write_prj(base_, zone);
+    write_cpg(base_);
+    return ok;
+}
+
+bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {
+    if (set_open_) close(-1);
+    if (table_open_) close_table_only();
+    base_ = base_path;
+    if (!dbf_.create(with_ext(base_, ".dbf"))) return false;
+    table_row_count_ = 0;
+    overflow_total_ = 0;
+    write_table_header();
+    table_open_ = true;
+    return true;
+}
+
+bool ShapeWriter::close_table_only() {
+    if (!table_open_) return true;
+    table_open_ = false;
+    finish_table(table_row_count_);
+    const bool ok = dbf_.close();
+    if (table_row_count_ == 0) {
+        remove_files(false);
+        return ok;
+    }
+    write_cpg(base_);
+    return ok;
+}
+
+}  // namespace grivlet
