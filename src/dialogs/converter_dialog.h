@@ -123,6 +123,9 @@ public:
     // folder, the driver run, the settings written. The lists stay as they were.
     virtual ConvertOutcome convert();
     bool running() const { return running_; }  // 変換 and 閉じる disabled
+    // 閉じる (and CsjDlg's 変換): the view closes the dialog when this is set.
+    void close();
+    bool close_requested() const { return close_requested_; }
     // The request convert() would hand the driver now (no checks; zone included).
     ConvertRequest build_request() const;
 
@@ -168,6 +171,7 @@ private:
     std::vector<int> options_;
     int projection_ = 0;
     bool running_ = false;
+    bool close_requested_ = false;
     std::function<void()> listener_;
 };
 

@@ -1,0 +1,490 @@
+#include "dialogs/converter_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "dialogs/dataset_registry.h"
+#include "platform/cp932.h"
+
+namespace grivlet {
+namespace {
+
+// Stand-in for a data set whose converter is not built yet: its scan says so.
+class PendingDataSet : public DataSet {
+public:
+    bool scan_folder(const std::filesystem::path&, Host& host) override {
+        host.notice(not_implemented_text());
+        return false;
+    }
+    std::vector<SheetRow> sheet_rows() const override { return {}; }
+    int zone_code(const ConvertRequest&) const override { return -1; }
+    bool run(const ConvertRequest&, Host&) override { return false; }
+};
+
+const std::string& cell(const SheetRow& row, int column) {
+    static const std::string empty;
+    if (column < 0 || static_cast<std::size_t>(column) >= row.cells.size()) return empty;
+    return row.cells[static_cast<std::size_t>(column)];
+}
+
+// The decimal number at the start of text (leading blanks allowed); 0 when none.
+int leading_number(std::string_view text) {
+    std::string s(text);
+    return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
+}
+
+// text with its single-byte ASCII letters lower-cased; double-byte characters
+// are left as they are.
+std::string lower_single_bytes(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (is_lead_byte(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::unique_ptr<DataSet> data_set_for(const DialogSpec& spec, std::unique_ptr<DataSet> given) {
+    if (given) return given;
+    if (auto made = make_dataset(spec.id)) return made;
+    return std::make_unique<PendingDataSet>();
+}
+
+const DialogSpec& spec_of(std::string_view class_name) {
+    const DialogSpec* s = find_dialog_spec_by_class(class_name);
+    // The class names are those of the catalogue; a missing row is a build fault.
+    if (!s) std::abort();
+    return *s;
+}
+
+}  // namespace
+
+std::string not_implemented_text() { return J("この形式の変換はまだ実装されていません。"); }
+
+ConverterDialog::ConverterDialog(const DialogSpec& spec, Host& host,
+                                 std::unique_ptr<DataSet> data_set)
+    : spec_(spec), host_(host), data_set_(data_set_for(spec, std::move(data_set))),
+      settings_(SettingsStore::user()) {
+    int slot = 0;
+    std::vector<LayerState> layers;
+    for (std::size_t i = 0; i < spec.layers.size(); ++i) {
+        const LayerSpec& l = spec.layers[i];
+        LayerState s;
+        s.number = static_cast<int>(i) + 1;
+        s.caption = J(l.caption);
+        s.name = J(l.default_name);
+        s.on = true;
+        s.table_only = l.table_only;
+        s.has_check = l.has_check;
+        s.has_name = l.has_name;
+        s.settings_slot = (spec.stores_names && l.has_name) ? ++slot : 0;
+        layers.push_back(std::move(s));
+    }
+    layers_ = std::move(layers);
+    for (const auto& o : spec.options) options_.push_back(o.default_value);
+    projection_ = spec.default_projection;
+}
+
+ConverterDialog::~ConverterDialog() = default;
+
+void ConverterDialog::set_settings(std::optional<SettingsStore> store) { settings_ = std::move(store); }
+
+void ConverterDialog::notify() {
+    if (listener_) listener_();
+}
+
+// ---- scan and initialisation --------------------------------------------------
+
+bool ConverterDialog::scan_folder(const std::filesystem::path& folder) {
+    data_rows_.clear();
+    target_rows_.clear();
+    bool found = data_set_->scan_folder(folder, host_);
+    if (found) after_scan();
+    notify();
+    return found;
+}
+
+void ConverterDialog::after_scan() { set_data_rows(data_set_->sheet_rows()); }
+
+void ConverterDialog::set_data_rows(std::vector<SheetRow> rows) {
+    data_rows_.clear();
+    for (auto& r : rows) insert_sorted(data_rows_, std::move(r));
+}
+
+void ConverterDialog::initialise() {
+    if (settings_) {
+        const std::string key = J(registry_path(spec_));
+        if (settings_->key_exists(key)) {
+            if (auto v = settings_->read(key, "OutputPath")) output_folder = *v;
+            for (auto& l : layers_) {
+                if (l.settings_slot <= 0) continue;
+                char name[32];
+                std::snprintf(name, sizeof name, "ShapeName%02d", l.settings_slot);
+                if (auto v = settings_->read(key, name)) l.name = *v;
+            }
+        }
+    }
+    notify();
+}
+
+// ---- sheet lists ----------------------------------------------------------------
+
+void ConverterDialog::insert_sorted(std::vector<SheetRow>& list, SheetRow row) {
+    const std::string& key = cell(row, 0);
+    auto at = std::upper_bound(list.begin(), list.end(), key,
+                               [](const std::string& k, const SheetRow& r) { return k < cell(r, 0); });
+    list.insert(at, std::move(row));
+}
+
+bool ConverterDialog::coordinate_ok(const SheetRow& row) const {
+    if (spec_.coordinate_column < 0 || target_rows_.empty()) return true;
+    return cell(row, spec_.coordinate_column) == cell(target_rows_.front(), spec_.coordinate_column);
+}
+
+int ConverterDialog::move_rows(std::vector<SheetRow>& from, std::vector<SheetRow>& to,
+                               std::vector<int> selection, bool check_coordinates) {
+    std::sort(selection.begin(), selection.end());
+    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+    std::vector<bool> moved(from.size(), false);
+    int count = 0;
+    for (int index : selection) {
+        if (index < 0 || static_cast<std::size_t>(index) >= from.size()) continue;
+        const SheetRow& row = from[static_cast<std::size_t>(index)];
+        if (check_coordinates && !coordinate_ok(row)) {
+            host_.notice(J("座標系の違うデータを同時に変換できません。"));
+            break;
+        }
+        insert_sorted(to, row);
+        moved[static_cast<std::size_t>(index)] = true;
+        ++count;
+    }
+    std::vector<SheetRow> kept;
+    kept.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (!moved[i]) kept.push_back(std::move(from[i]));
+    from = std::move(kept);
+    return count;
+}
+
+void ConverterDialog::add(const std::vector<int>& data_selection) {
+    move_rows(data_rows_, target_rows_, data_selection, spec_.coordinate_column >= 0);
+    after_add();
+    notify();
+}
+
+void ConverterDialog::remove(const std::vector<int>& target_selection) {
+    move_rows(target_rows_, data_rows_, target_selection, false);
+    notify();
+}
+
+void ConverterDialog::add_all() {
+    if (!spec_.add_all) return;
+    std::vector<int> all(data_rows_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    add(all);
+}
+
+void ConverterDialog::remove_all() {
+    if (!spec_.add_all) return;
+    std::vector<int> all(target_rows_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    remove(all);
+}
+
+void ConverterDialog::double_click_data(int row) {
+    if (spec_.double_click) add({row});
+}
+
+void ConverterDialog::double_click_target(int row) {
+    if (spec_.double_click) remove({row});
+}
+
+std::vector<SheetRow> ConverterDialog::selected_sheets() const { return target_rows_; }
+
+int ConverterDialog::selection_count() const { return static_cast<int>(target_rows_.size()); }
+
+std::string ConverterDialog::selection_count_text() const { return std::to_string(selection_count()); }
+
+// ---- layers ---------------------------------------------------------------------
+
+void ConverterDialog::set_layers(std::vector<LayerState> layers) {
+    layers_ = std::move(layers);
+    notify();
+}
+
+void ConverterDialog::set_layer_on(int index, bool on) {
+    if (index < 0 || static_cast<std::size_t>(index) >= layers_.size()) return;
+    layers_[static_cast<std::size_t>(index)].on = on;
+    notify();
+}
+
+void ConverterDialog::set_layer_name(int index, const std::string& name) {
+    if (index < 0 || static_cast<std::size_t>(index) >= layers_.size()) return;
+    layers_[static_cast<std::size_t>(index)].name = name;
+    notify();
+}
+
+void ConverterDialog::select_all_layers() {
+    for (auto& l : layers_) l.on = true;
+    notify();
+}
+
+void ConverterDialog::clear_all_layers() {
+    for (auto& l : layers_) l.on = false;
+    notify();
+}
+
+int ConverterDialog::layer_index(int number) const {
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].number == number) return static_cast<int>(i);
+    return -1;
+}
+
+// ---- options --------------------------------------------------------------------
+
+void ConverterDialog::set_option(int group, int value) {
+    if (group < 0 || static_cast<std::size_t>(group) >= spec_.options.size()) return;
+    const OptionSpec& o = spec_.options[static_cast<std::size_t>(group)];
+    const int n = static_cast<int>(o.choices.size());
+    if (o.kind == OptionKind::kChecks) {
+        if (value < 0 || value >= (1 << n)) return;
+    } else if (value < 0 || value >= n) {
+        return;
+    }
+    options_[static_cast<std::size_t>(group)] = value;
+    notify();
+}
+
+bool ConverterDialog::set_option_by_cli(std::string_view name, std::string_view value) {
+    for (std::size_t g = 0; g < spec_.options.size(); ++g) {
+        const OptionSpec& o = spec_.options[g];
+        if (o.cli_name.empty() || o.cli_name != name || o.kind == OptionKind::kChecks) continue;
+        for (std::size_t c = 0; c < o.choices.size(); ++c) {
+            if (o.choices[c].cli_value == value) {
+                set_option(static_cast<int>(g), static_cast<int>(c));
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+void ConverterDialog::set_projection(int choice) {
+    if (choice != 0 && choice != 1) return;
+    projection_ = choice;
+    notify();
+}
+
+bool ConverterDialog::projection_enabled() const {
+    for (std::size_t g = 0; g < spec_.options.size(); ++g) {
+        int d = spec_.options[g].disables_projection;
+        if (d >= 0 && options_[g] == d) return false;
+    }
+    return true;
+}
+
+// ---- run ------------------------------------------------------------------------
+
+int ConverterDialog::zone_for(const ConvertRequest& request) const {
+    const int col = spec_.coordinate_column;
+    const std::string first = request.sheets.empty() ? std::string() : cell(request.sheets.front(), col);
+    switch (spec_.zone_rule) {
+    case ZoneRule::kDataSet:
+        return data_set_->zone_code(request);
+    case ZoneRule::kLeadingNumber2000:
+        return leading_number(first) + 2000;
+    case ZoneRule::kJgd2000OrTokyo:
+        return first == "JGD2000" ? 2000 : 0;
+    case ZoneRule::kFixed2000:
+        return 2000;
+    case ZoneRule::kTenthByte2000:
+        return leading_number(first.size() > 9 ? std::string_view(first).substr(9) : "") + 2000;
+    case ZoneRule::kNone:
+        return -1;
+    }
+    return -1;
+}
+
+namespace {
+
+// The output folder text without one trailing separator (a whole single-byte
+// character; a lone separator, the root, stays).
+std::string drop_trailing_separator(const std::string& text) {
+    if (text.size() > 1 && ends_with_single_byte(text, '/')) return text.substr(0, text.size() - 1);
+    return text;
+}
+
+}  // namespace
+
+ConvertRequest ConverterDialog::build_request() const {
+    ConvertRequest r;
+    r.sheets = selected_sheets();
+    for (const auto& l : layers_) {
+        r.layer_on.push_back(!l.has_check || l.on ? 1 : 0);
+        r.layer_names.push_back(l.name);
+    }
+    r.input_folder = input_folder;
+    r.output_folder = text_to_path(drop_trailing_separator(output_folder));
+    r.options = options_;
+    r.zone = -1;
+    if (!projection_enabled() || projection_ == 0) r.zone = zone_for(r);
+    return r;
+}
+
+ConvertOutcome ConverterDialog::convert() {
+    if (selection_count() == 0) {
+        host_.message_box(J("変換対象データを選択してください。"));
+        return ConvertOutcome::kRefused;
+    }
+    bool has_checks = false, any_on = false;
+    for (const auto& l : layers_) {
+        if (!l.has_check) continue;
+        has_checks = true;
+        any_on = any_on || l.on;
+    }
+    if (has_checks && !any_on) {
+        host_.message_box(J("変換する項目を最低１つ選択してください。"));
+        return ConvertOutcome::kRefused;
+    }
+    if (!extra_checks()) return ConvertOutcome::kRefused;
+
+    const std::filesystem::path folder = text_to_path(drop_trailing_separator(output_folder));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        ec.clear();
+        bool made = !folder.empty() && std::filesystem::create_directory(folder, ec) && !ec;
+        if (!made || !std::filesystem::is_directory(folder, ec)) {
+            host_.message_box(J("出力フォルダー見つからないか作成に失敗しました。\n別なフォルダーを選択して下さい。"));
+            return ConvertOutcome::kRefused;
+        }
+    }
+
+    running_ = true;
+    notify();
+    ConvertRequest request = build_request();
+    const bool ran = data_set_->run(request, host_);
+
+    if (settings_) {
+        std::map<std::string, std::string> values;
+        for (const auto& l : layers_) {
+            if (l.settings_slot <= 0) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "ShapeName%02d", l.settings_slot);
+            values[name] = l.name;
+        }
+        values["OutputPath"] = output_folder;
+        settings_->write_all(J(registry_path(spec_)), values);
+    }
+    running_ = false;
+    notify();
+    return ran ? ConvertOutcome::kConverted : ConvertOutcome::kNotRun;
+}
+
+void ConverterDialog::close() {
+    close_requested_ = true;
+    notify();
+}
+
+// ---- the dialog classes -------------------------------------------------------------
+
+#define GRIVLET_DIALOG_CTOR(Name)                                         \
+    Name::Name(Host& host, std::unique_ptr<DataSet> data_set)              \
+        : ConverterDialog(spec_of(#Name), host, std::move(data_set)) {}
+
+GRIVLET_DIALOG_CTOR(Cs2500Dlg)
+GRIVLET_DIALOG_CTOR(Cs2500aDlg)
+GRIVLET_DIALOG_CTOR(Cs25000aDlg)
+GRIVLET_DIALOG_CTOR(Cs25000bDlg)
+GRIVLET_DIALOG_CTOR(Cs25000xDlg)
+GRIVLET_DIALOG_CTOR(Cs25000t2Dlg)
+GRIVLET_DIALOG_CTOR(Cs25000t1Dlg)
+GRIVLET_DIALOG_CTOR(Cs500Dlg)
+GRIVLET_DIALOG_CTOR(Cs25000Dlg)
+GRIVLET_DIALOG_CTOR(Cs200000Dlg)
+GRIVLET_DIALOG_CTOR(Cs10000Dlg)
+GRIVLET_DIALOG_CTOR(CfdmapDlg)
+GRIVLET_DIALOG_CTOR(Cs250mDlg)
+GRIVLET_DIALOG_CTOR(Cs1kmDlg)
+GRIVLET_DIALOG_CTOR(Cs10mTDlg)
+GRIVLET_DIALOG_CTOR(Cs110Dlg)
+GRIVLET_DIALOG_CTOR(Cs50mDlg)
+GRIVLET_DIALOG_CTOR(Cs5mDlg)
+GRIVLET_DIALOG_CTOR(Cs10mvDlg)
+GRIVLET_DIALOG_CTOR(CdmDlg)
+GRIVLET_DIALOG_CTOR(CsjDlg)
+#undef GRIVLET_DIALOG_CTOR
+
+bool Cs50mDlg::extra_checks() {
+    const std::string lowered = lower_single_bytes(output_folder);
+    if (lowered.size() > 1 && lowered.find(".gdb", 1) != std::string::npos) {
+        host().message_box(J("出力フォルダーには通常のフォルダーを選択してください。"));
+        return false;
+    }
+    return true;
+}
+
+bool Cs5mDlg::extra_checks() {
+    if (selection_limit > 0 && selection_count() > selection_limit) {
+        char text[128];
+        std::snprintf(text, sizeof text, J("変換対象データの選択数を%d以下にしてください").c_str(),
+                      selection_limit);
+        host().message_box(text);
+        return false;
+    }
+    return true;
+}
+
+void Cs10mvDlg::add(const std::vector<int>& data_selection) {
+    std::vector<int> valid;
+    for (int i : data_selection)
+        if (i >= 0 && static_cast<std::size_t>(i) < data_rows_.size()) valid.push_back(i);
+    if (valid.empty()) return;
+    if (!target_rows_.empty()) {
+        host().message_box(J("変換対象には一つしか追加できません。"));
+        return;
+    }
+    std::sort(valid.begin(), valid.end());
+    ConverterDialog::add({valid.front()});
+    if (valid.size() > 1) host().message_box(J("変換対象には一つしか追加できません。"));
+}
+
+ConvertOutcome CsjDlg::convert() {
+    close();
+    return ConvertOutcome::kRefused;
+}
+
+// ---- factory --------------------------------------------------------------------------
+
+std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
+                                             std::unique_ptr<DataSet> data_set) {
+    using Maker = std::unique_ptr<ConverterDialog> (*)(Host&, std::unique_ptr<DataSet>);
+    struct Row {
+        std::string_view class_name;
+        Maker make;
+    };
+#define ROW(Name) \
+    {#Name, [](Host& h, std::unique_ptr<DataSet> d) -> std::unique_ptr<ConverterDialog> { return std::make_unique<Name>(h, std::move(d)); }}
+    static const Row rows[] = {
+        ROW(Cs10000Dlg), ROW(Cs25000Dlg),   ROW(Cs200000Dlg),  ROW(Cs50mDlg),    ROW(Cs250mDlg),
+        ROW(Cs1kmDlg),   ROW(CfdmapDlg),    ROW(Cs110Dlg),     ROW(Cs2500Dlg),   ROW(Cs10mTDlg),
+        ROW(Cs25000aDlg), ROW(Cs2500aDlg),  ROW(Cs5mDlg),      ROW(Cs500Dlg),    ROW(Cs25000xDlg),
+        ROW(Cs25000t2Dlg), ROW(Cs25000t1Dlg), ROW(Cs25000bDlg), ROW(CdmDlg),     ROW(Cs10mvDlg),
+        ROW(CsjDlg),
+    };
+#undef ROW
+    const DialogSpec* spec = find_dialog_spec(id);
+    if (!spec) return nullptr;
+    for (const Row& r : rows)
+        if (r.class_name == spec->class_name) return r.make(host, std::move(data_set));
+    return nullptr;
+}
+
+}  // namespace grivlet
