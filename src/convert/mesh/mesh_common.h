@@ -1,0 +1,54 @@
+// Pieces the mesh drivers share: option lookup, log messages, formatting.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/common/dataset.h"
+#include "job/error_log.h"
+#include "job/work_job.h"
+
+namespace grivlet::mesh {
+
+// The chosen index of option group i (0 when the request has none).
+int option(const ConvertRequest& request, std::size_t i);
+
+// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// path + " がオープン出来ません。\n"
+void log_cannot_open(ErrorLog& log, const std::filesystem::path& p);
+// path + " のレコード数が足りません。\n"
+void log_too_few_records(ErrorLog& log, const std::filesystem::path& p);
+// "シェープファイルが作成できません。\n"
+void log_cannot_create_shape(ErrorLog& log);
+
+// The output base path: output folder + the output name (program text).
+std::filesystem::path output_base(const ConvertRequest& request);
+// The output name of the request (layer 1), program text.
+std::string output_name(const ConvertRequest& request);
+
+// Writes P stored values in 50 progress steps: every P / 50 values (counted
+// from the first) advance(name, 4 * B / 50); afterwards the remainder so that
+// the sheet accounts for 4 * B steps. A sheet of fewer than 50 values has no
+// intermediate step (P / 50 is 0) and advances 4 * B at the end.
+template <class WriteOne>
+void write_in_steps(Progress& progress, const std::string& name, std::uint64_t bytes,
+                    std::size_t count, WriteOne&& write_one) {
+    const std::size_t step = count / 50;
+    const auto share = static_cast<std::int64_t>(4 * bytes / 50);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (step > 0 && i % step == 0) progress.advance(name, share);
+        write_one(i);
+    }
+    const auto whole = static_cast<std::int64_t>(4 * bytes);
+    progress.advance(name, step > 0 ? whole - 50 * share : whole);
+}
+
+// A data line that holds nothing but a line end.
+bool is_blank_line(std::string_view line);
+
+}  // namespace grivlet::mesh

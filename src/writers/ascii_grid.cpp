@@ -1,0 +1,123 @@
+#include "writers/ascii_grid.h"
+
+#include <cstring>
+
+namespace grivlet {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 18;
+
+int write_uint(std::uint32_t u, char* out) {
+    char tmp[12];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+    return n;
+}
+
+}  // namespace
+
+int format_tenths(std::int32_t v, char* out) {
+    // A tenth of a whole number below 2^23 / 10 in magnitude survives the
+    // float division and "%.1f" rounding unchanged; only larger values go
+    // through printf itself.
+    if (v > 800000 || v < -800000) {
+        const float f = static_cast<float>(v) / 10.0f;
+        return std::snprintf(out, 16, "%.1f", static_cast<double>(f));
+    }
+    int n = 0;
+    std::uint32_t u;
+    if (v < 0) {
+        out[n++] = '-';
+        u = static_cast<std::uint32_t>(-v);
+    } else {
+        u = static_cast<std::uint32_t>(v);
+    }
+    n += write_uint(u / 10, out + n);
+    out[n++] = '.';
+    out[n++] = static_cast<char>('0' + u % 10);
+    return n;
+}
+
+AsciiGridWriter::~AsciiGridWriter() { close(); }
+
+bool AsciiGridWriter::create(const std::filesystem::path& p) {
+    close();
+    fp_ = std::fopen(p.c_str(), "wb");
+    if (!fp_) return false;
+    buf_.assign(kBufferSize, 0);
+    pos_ = 0;
+    failed_ = false;
+    return true;
+}
+
+void AsciiGridWriter::put_text(const std::string& s) {
+    reserve(s.size());
+    if (s.size() > buf_.size()) {
+        if (fp_ && std::fwrite(s.data(), 1, s.size(), fp_) != s.size()) failed_ = true;
+        return;
+    }
+    std::memcpy(buf_.data() + pos_, s.data(), s.size());
+    pos_ += s.size();
+}
+
+void AsciiGridWriter::write_header(const AsciiGridHeader& h) {
+    char line[512];
+    std::snprintf(line, sizeof line, "ncols %.0lf\r\n", h.ncols);
+    put_text(line);
+    std::snprintf(line, sizeof line, "nrows %.0lf\r\n", h.nrows);
+    put_text(line);
+    std::snprintf(line, sizeof line, "xllcorner %.0lf\r\n", h.xllcorner);
+    put_text(line);
+    std::snprintf(line, sizeof line, "yllcorner %.0lf\r\n", h.yllcorner);
+    put_text(line);
+    std::snprintf(line, sizeof line, "cellsize %d\r\n", h.cellsize);
+    put_text(line);
+    std::snprintf(line, sizeof line, "nodata_value %d\r\n", h.nodata);
+    put_text(line);
+}
+
+void AsciiGridWriter::put_int_raw(std::int32_t v) {
+    if (v < 0) {
+        buf_[pos_++] = '-';
+        pos_ += static_cast<std::size_t>(
+            write_uint(static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))), buf_.data() + pos_));
+    } else {
+        pos_ += static_cast<std::size_t>(write_uint(static_cast<std::uint32_t>(v), buf_.data() + pos_));
+    }
+}
+
+void AsciiGridWriter::put_int_run(std::int32_t v, std::int64_t n) {
+    char cell[16];
+    int len = 0;
+    const std::uint32_t u = v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v)))
+                                  : static_cast<std::uint32_t>(v);
+    if (v < 0) cell[len++] = '-';
+    len += write_uint(u, cell + len);
+    cell[len++] = ' ';
+    for (std::int64_t i = 0; i < n; ++i) {
+        reserve(static_cast<std::size_t>(len));
+        std::memcpy(buf_.data() + pos_, cell, static_cast<std::size_t>(len));
+        pos_ += static_cast<std::size_t>(len);
+    }
+}
+
+void AsciiGridWriter::flush() {
+    if (pos_ == 0) return;
+    if (fp_ && std::fwrite(buf_.data(), 1, pos_, fp_) != pos_) failed_ = true;
+    pos_ = 0;
+}
+
+bool AsciiGridWriter::close() {
+    if (!fp_) return !failed_;
+    flush();
+    if (std::fclose(fp_) != 0) failed_ = true;
+    fp_ = nullptr;
+    return !failed_;
+}
+
+}  // namespace grivlet

@@ -1,0 +1,81 @@
+// ASCII grid (ESRI "AAIGrid") output: six header lines, then one text row per
+// grid row from north to south, every value followed by one blank. The file is
+// written as text of the program's home platform: every line ends in CR LF.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace grivlet {
+
+struct AsciiGridHeader {
+    double ncols = 0;      // written "%.0lf"
+    double nrows = 0;      // written "%.0lf"
+    double xllcorner = 0;  // written "%.0lf"
+    double yllcorner = 0;  // written "%.0lf"
+    int cellsize = 0;      // written "%d"
+    int nodata = 0;        // written "%d"
+};
+
+// Formats v / 10 (computed in single precision) as "%.1f" into out; returns
+// the length (at most 16). Exactly the text printf gives for the float value.
+int format_tenths(std::int32_t v, char* out);
+
+class AsciiGridWriter {
+public:
+    AsciiGridWriter() = default;
+    ~AsciiGridWriter();
+    AsciiGridWriter(const AsciiGridWriter&) = delete;
+    AsciiGridWriter& operator=(const AsciiGridWriter&) = delete;
+
+    // Creates (truncates) the file. False when it cannot be created.
+    bool create(const std::filesystem::path& p);
+    bool is_open() const { return fp_ != nullptr; }
+
+    void write_header(const AsciiGridHeader& h);
+    // One cell of an elevation grid: "%.1f " of v / 10 in single precision, or
+    // "<nodata> " for v == nodata.
+    void put_tenths(std::int32_t v, std::int32_t nodata) {
+        reserve(24);
+        if (v == nodata) {
+            put_int_raw(v);
+        } else {
+            pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
+        }
+        buf_[pos_++] = ' ';
+    }
+    // One cell of a class grid: "%d ".
+    void put_int(std::int32_t v) {
+        reserve(24);
+        put_int_raw(v);
+        buf_[pos_++] = ' ';
+    }
+    // n cells of the text "<v> " (a no-data run).
+    void put_int_run(std::int32_t v, std::int64_t n);
+    // End of a row: CR LF.
+    void end_row() {
+        reserve(2);
+        buf_[pos_++] = '\r';
+        buf_[pos_++] = '\n';
+    }
+    // Closes the file. False when a write failed.
+    bool close();
+
+private:
+    void reserve(std::size_t n) {
+        if (pos_ + n > buf_.size()) flush();
+    }
+    void put_int_raw(std::int32_t v);
+    void put_text(const std::string& s);
+    void flush();
+
+    std::FILE* fp_ = nullptr;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace grivlet
