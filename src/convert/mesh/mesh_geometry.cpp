@@ -82,11 +82,6 @@ Rect first_order_rect(std::string_view code) {
     return {west, south, west + 1.0, south + 0.6666666666666666};
 }
 
-Rect header_rect(double lower_left_x, double lower_left_y, double upper_right_x,
-                 double upper_right_y) {
-    return {lower_left_y / 100, lower_left_x / 100, upper_right_y / 100, upper_right_x / 100};
-}
-
 const LanduseArea* landuse_area(char letter) {
     static constexpr LanduseArea kAreas[] = {
         {'S', -80, -30, 9},

@@ -85,11 +85,6 @@ inline ShapePoint cell_centre_plane(double west, double south, double d, int row
     return {(col + 0.5) * d + west, ((rows - (n - 1)) - 0.5) * d + south};
 }
 
-// The sheet rectangle of a header file: corners given as survey X (northing)
-// and Y (easting) in hundredths of a metre; the X of the survey is the output y.
-Rect header_rect(double lower_left_x, double lower_left_y, double upper_right_x,
-                 double upper_right_y);
-
 // ---- 10 m land-use sheets -------------------------------------------------------
 
 // Sheets of 4 km x 3 km on a grid per area; the origin in kilometres.

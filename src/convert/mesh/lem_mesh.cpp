@@ -1,0 +1,411 @@
+// Elevation meshes in plane-rectangular metres described by header files:
+// 5 m/2 m/1 m (HEADER\*.CSV, DATA\<title>.LEM; points or a mosaic ASCII grid of
+// all chosen sheets) and 10 m volcano (HEADER\ or 旧ヘッダ\*.CSV, LEM\<title>.LEM;
+// points or the grid of one sheet).
+//
+// Data file: one record per row; chars 7-10 the row number (1 = north), chars
+// 11 onward five-character values west to east in tenths of a metre; -9999 =
+// no data.
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "convert/mesh/mesh_common.h"
+#include "convert/mesh/mesh_datasets.h"
+#include "convert/mesh/mesh_geometry.h"
+#include "convert/mesh/mesh_header.h"
+#include "convert/mesh/mesh_io.h"
+#include "job/run_frame.h"
+#include "platform/cp932.h"
+#include "platform/file_lookup.h"
+#include "writers/ascii_grid.h"
+#include "writers/projection.h"
+#include "writers/shape_writer.h"
+
+namespace grivlet {
+
+namespace {
+
+using mesh::LineReader;
+
+constexpr int kNoData = -9999;
+constexpr std::size_t kRowNumberStart = 6;  // chars 7-10
+constexpr std::size_t kValueStart = 10;     // char 11
+constexpr int kVolcanoSpacing = 10;
+// Sheets of the 5 m/2 m/1 m mosaic.
+constexpr int kSheetWidth = 2000;
+constexpr int kSheetHeight = 1500;
+// One band of the mosaic is allocated at once; beyond this many values
+// (2 GiB) the grid is refused with a log line instead.
+constexpr long long kMaxBandValues = 512LL * 1024 * 1024;
+// Largest sheet of the volcano grid (points per side).
+constexpr int kMaxVolcanoSide = 100000;
+
+inline bool value_at(std::string_view line, long long col, int& v) {
+    const std::size_t pos = kValueStart + 5 * static_cast<std::size_t>(col);
+    if (pos >= line.size()) return false;
+    v = mesh::group_int(line, pos, 5);
+    return true;
+}
+
+std::filesystem::path data_path(const MeshSheet& e) {
+    return mesh::resolve_ci(e.folder, e.file_name + ".LEM");
+}
+
+bool can_open(const std::filesystem::path& p) {
+    LineReader r;
+    return r.open(p);
+}
+
+// Scans the header files of one folder into the table.
+void scan_headers(const std::vector<std::filesystem::path>& headers,
+                  const std::filesystem::path& data_folder, bool five_m,
+                  std::vector<MeshSheet>& table) {
+    for (const auto& h : headers) {
+        MeshSheet e;
+        e.folder = data_folder;
+        e.file_name = mesh::file_title(h);
+        mesh::read_header_file(h, five_m, e);  // counts even when it cannot be opened
+        table.push_back(std::move(e));
+    }
+}
+
+std::string coords_text(const MeshSheet& e) {
+    return mesh::format("%.0lf , %.0lf  %.0lf , %.0lf", e.west, e.south, e.east, e.north);
+}
+
+// ---- points -------------------------------------------------------------------------
+
+void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& sel,
+                  const mesh::Extent& extent, bool volcano, RunFrame& frame) {
+    CWorkJobDlg& progress = frame.progress();
+    ErrorLog& log = frame.log();
+    ShapeWriter writer;
+    writer.clear_fields(1);
+    writer.define_field("ELEV", 'N', 6, 1);
+    if (!writer.create(mesh::output_base(request), kShapePoint)) {
+        mesh::log_cannot_create_shape(log);
+        return;
+    }
+    progress.set_message(J(volcano ? "火山標高（ポイント）を処理中です。"
+                                   : "メッシュ標高（ポイント）を処理中です。"));
+    extent.copy_to(writer.extent);
+    ShapeField& elev = writer.fields[0];
+    char text[64];
+    for (const MeshSheet& e : sel) {
+        const auto path = data_path(e);
+        LineReader reader;
+        if (!reader.open(path)) {
+            mesh::log_cannot_open(log, path);
+            continue;
+        }
+        const double d = volcano ? kVolcanoSpacing : e.spacing;
+        std::string_view line;
+        for (int rec = 1; rec <= e.rows; ++rec) {
+            if (!reader.next(line)) break;  // fewer records: no message
+            if (volcano)
+                progress.advance(e.name, 1);
+            else if (rec % 10 == 0)
+                progress.advance(e.name, 2);
+            const int n = mesh::group_int(line, kRowNumberStart, 4);
+            for (int col = 0; col < e.cols; ++col) {
+                int v;
+                if (!value_at(line, col, v)) break;
+                if (v == kNoData) continue;
+                const ShapePoint p = mesh::cell_centre_plane(e.west, e.south, d, e.rows, col, n);
+                const float f = static_cast<float>(v) / 10.0f;
+                std::snprintf(text, sizeof text, "%6.1f", static_cast<double>(f));
+                elev.value = text;
+                writer.write_point(p.x, p.y);
+            }
+        }
+    }
+    writer.close(request.zone);
+}
+
+// ---- 5 m/2 m/1 m mosaic ---------------------------------------------------------------
+
+void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& sel,
+                  const std::vector<bool>& opened, const mesh::Extent& extent, int zone,
+                  RunFrame& frame) {
+    CWorkJobDlg& progress = frame.progress();
+    ErrorLog& log = frame.log();
+    const std::string grid_name = mesh::output_name(request) + ".asc";
+    if (extent.untouched()) return;  // no sheet opened: each was logged, there is no grid
+
+    // The spacing of the first chosen sheet; it must divide the sheet size.
+    const int d = sel.front().spacing;
+    if (d <= 0 || kSheetWidth % d != 0 || kSheetHeight % d != 0) {
+        log.log(path_to_text(data_path(sel.front())) +
+                J(mesh::format(" のデータ間隔（%d）ではグリッドを作成できません。\n", d)));
+        return;
+    }
+    const long long bc = kSheetWidth / d;   // values per sheet row
+    const long long br = kSheetHeight / d;  // rows per sheet
+    const long long ix0 = mesh::int_part(extent.xmin), ix1 = mesh::int_part(extent.xmax);
+    const long long iy0 = mesh::int_part(extent.ymin), iy1 = mesh::int_part(extent.ymax);
+    const long long w = (ix1 - ix0) / d;
+    const long long blocks = ix1 > ix0 ? (ix1 - ix0 + kSheetWidth - 1) / kSheetWidth : 0;
+    const long long band_width = blocks * bc;
+    const long long band_values = band_width * br;
+
+    // One band of the actual width: rows of every block from west to east.
+    std::unique_ptr<std::int32_t[]> band;
+    if (band_values > 0 && band_values <= kMaxBandValues)
+        band.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(band_values)]);
+    if (band_values > 0 && !band) {
+        log.log(grid_name + J(" は大きすぎて作成できません。\n"));
+        return;
+    }
+
+    AsciiGridWriter grid;
+    if (!grid.create(request.output_folder / text_to_path(grid_name))) {
+        log.log(grid_name + J(" がオープン出来ません。\n"));
+        return;
+    }
+    AsciiGridHeader h;
+    h.ncols = (extent.xmax - extent.xmin) / d;
+    h.nrows = (extent.ymax - extent.ymin) / d;
+    h.xllcorner = extent.xmin;
+    h.yllcorner = extent.ymin;
+    h.cellsize = d;
+    h.nodata = kNoData;
+    grid.write_header(h);
+    progress.set_message(J("メッシュ標高（グリッド）を処理中です。"));
+    const std::string writing = J("書き込み中...");
+
+    for (long long y = iy1; y > iy0; y -= kSheetHeight) {
+        int read = 0;
+        long long offset = 0;
+        for (long long x = ix0; x < ix1; x += kSheetWidth, offset += bc) {
+            for (long long r = 0; r < br; ++r)
+                std::fill_n(band.get() + r * band_width + offset, bc, kNoData);
+            const MeshSheet* found = nullptr;
+            for (std::size_t i = 0; i < sel.size() && !found; ++i)
+                if (opened[i] && sel[i].west == static_cast<double>(x) &&
+                    sel[i].north == static_cast<double>(y))
+                    found = &sel[i];
+            if (!found) continue;
+            ++read;
+            const auto path = data_path(*found);
+            LineReader reader;
+            if (!reader.open(path)) {
+                mesh::log_cannot_open(log, path);
+                continue;
+            }
+            std::string_view line;
+            for (long long r = 0; r < br; ++r) {
+                if (!reader.next(line)) {
+                    mesh::log_too_few_records(log, path);
+                    break;
+                }
+                if ((r + 1) % 10 == 0) progress.advance(found->name, 1);
+                std::int32_t* row = band.get() + r * band_width + offset;
+                for (long long c = 0; c < bc; ++c) {
+                    int v;
+                    if (!value_at(line, c, v)) break;
+                    row[c] = v;
+                }
+            }
+        }
+        for (long long r = 0; r < br; ++r) {
+            const std::int32_t* row = band.get() + r * band_width;
+            for (long long c = 0; c < w; ++c) grid.put_tenths(row[c], kNoData);
+            grid.end_row();
+            if ((r + 1) % 10 == 0) progress.advance(writing, read);
+        }
+    }
+    if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
+    write_prj(mesh::output_base(request), zone);
+}
+
+// ---- volcano grid ------------------------------------------------------------------------
+
+void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int zone,
+                        RunFrame& frame) {
+    CWorkJobDlg& progress = frame.progress();
+    ErrorLog& log = frame.log();
+    const std::string grid_name = mesh::output_name(request) + ".asc";
+    const auto path = data_path(e);
+    LineReader reader;
+    if (!reader.open(path)) {
+        mesh::log_cannot_open(log, path);
+        return;
+    }
+    const int rows = e.rows;
+    const int cols = e.cols;
+    if (rows <= 0 || cols <= 0 || rows > kMaxVolcanoSide || cols > kMaxVolcanoSide) {
+        log.log(path_to_text(path) +
+                J(mesh::format(" のヘッダーの点数（%d × %d）が正しくありません。\n", cols, rows)));
+        return;
+    }
+    AsciiGridWriter grid;
+    if (!grid.create(request.output_folder / text_to_path(grid_name))) {
+        log.log(grid_name + J(" がオープン出来ません。\n"));
+        return;
+    }
+    // The grid is the sheet: its corner from the header rectangle, its size the
+    // header's point counts (the same as the rectangle / 10 m for a sound header).
+    AsciiGridHeader h;
+    h.ncols = cols;
+    h.nrows = rows;
+    h.xllcorner = e.west;
+    h.yllcorner = e.south;
+    h.cellsize = kVolcanoSpacing;
+    h.nodata = kNoData;
+    grid.write_header(h);
+    progress.set_message(J("火山標高（グリッド）を処理中です。"));
+
+    int last = -1;  // index of the last row written
+    std::string_view line;
+    for (int rec = 0; rec < rows && reader.next(line); ++rec) {
+        progress.advance(e.name, 1);
+        const int r = mesh::group_int(line, kRowNumberStart, 4) - 1;
+        if (r <= last || r >= rows) {
+            // A row number that goes backwards or beyond the sheet would break
+            // the row count of the grid: the record is left out.
+            log.log(path_to_text(path) +
+                    J(mesh::format(" の行番号 %d が正しくありません。\n", r + 1)));
+            continue;
+        }
+        for (int i = last + 1; i < r; ++i) {
+            grid.put_int_run(kNoData, cols);
+            grid.end_row();
+        }
+        for (int col = 0; col < cols; ++col) {
+            int v;
+            if (!value_at(line, col, v)) v = kNoData;
+            grid.put_tenths(v, kNoData);
+        }
+        grid.end_row();
+        last = r;
+    }
+    for (int i = last + 1; i < rows; ++i) {
+        grid.put_int_run(kNoData, cols);
+        grid.end_row();
+    }
+    if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
+    write_prj(mesh::output_base(request), zone);
+}
+
+}  // namespace
+
+// ---- 5 m/2 m/1 m -----------------------------------------------------------------------
+
+bool Mesh5mDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
+    sheets_.clear();
+    selection_limit_ = 0;
+    const auto header_folder = mesh::resolve_ci(folder, "HEADER");
+    const auto headers = list_ci(header_folder, "*.CSV");
+    if (headers.empty()) {
+        host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
+        return false;
+    }
+    scan_headers(headers, mesh::resolve_ci(folder, "DATA"), true, sheets_);
+    if (sheets_.empty()) {
+        host.message_box(J("数値地図が見つかりません。"));
+        return false;
+    }
+    const long long s = sheets_.front().spacing;
+    const long long limit = s * s * 100;
+    selection_limit_ = limit > 2147483647LL ? 2147483647 : static_cast<int>(limit);
+    return true;
+}
+
+SheetRow Mesh5mDataSet::row_for(int index) const {
+    const MeshSheet& e = sheets_.at(static_cast<std::size_t>(index));
+    return SheetRow{{e.name, coords_text(e), mesh::format("%06d", index)}};
+}
+
+int Mesh5mDataSet::zone_code(const ConvertRequest& request) const {
+    const auto sel = selected_indexes(request);
+    if (sel.empty()) return -1;
+    return mesh::zone_5m(sheets_[static_cast<std::size_t>(sel.back())].zone);
+}
+
+bool Mesh5mDataSet::run(const ConvertRequest& request, Host& host) {
+    RunFrame frame(host, request.output_folder);
+    if (!frame.begin()) return false;
+    const bool grid = mesh::option(request, 0) == 1;
+
+    std::vector<MeshSheet> sel;
+    for (int i : selected_indexes(request)) sel.push_back(sheets_[static_cast<std::size_t>(i)]);
+    mesh::Extent extent;
+    std::vector<bool> opened(sel.size(), false);
+    for (std::size_t i = 0; i < sel.size(); ++i) {
+        const auto path = data_path(sel[i]);
+        if (can_open(path)) {
+            opened[i] = true;
+            extent.widen(sel[i].rect());
+        } else if (grid) {
+            // Every chosen sheet that cannot be read is named, also one at the
+            // edge of the mosaic, which the grid then leaves out.
+            mesh::log_cannot_open(frame.log(), path);
+        }
+    }
+    const int d = sel.empty() ? 0 : sel.front().spacing;
+    frame.progress().total = static_cast<std::int64_t>(300 / (d > 0 ? d : 1)) *
+                             static_cast<std::int64_t>(sel.size());
+
+    if (!grid)
+        write_points(request, sel, extent, false, frame);
+    else if (!sel.empty())
+        write_mosaic(request, sel, opened, extent, zone_code(request), frame);
+    frame.finish(grid ? completion_text_grid() : completion_text_shape());
+    return true;
+}
+
+// ---- 10 m volcano ----------------------------------------------------------------------
+
+bool VolcanoDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
+    sheets_.clear();
+    auto headers = list_ci(mesh::resolve_ci(folder, "HEADER"), "*.CSV");
+    if (headers.empty()) headers = list_ci(mesh::resolve_ci(folder, "旧ヘッダ"), "*.CSV");
+    if (headers.empty()) {
+        host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
+        return false;
+    }
+    scan_headers(headers, mesh::resolve_ci(folder, "LEM"), false, sheets_);
+    return true;
+}
+
+SheetRow VolcanoDataSet::row_for(int index) const {
+    const MeshSheet& e = sheets_.at(static_cast<std::size_t>(index));
+    return SheetRow{{e.name, mesh::format("%3d", e.zone), mesh::format("%06d", index)}};
+}
+
+int VolcanoDataSet::zone_code(const ConvertRequest& request) const {
+    const auto sel = selected_indexes(request);
+    if (sel.empty()) return -1;
+    const bool h19 = mesh::option(request, 1) == 0;
+    return mesh::zone_volcano(sheets_[static_cast<std::size_t>(sel.back())].zone, h19);
+}
+
+bool VolcanoDataSet::run(const ConvertRequest& request, Host& host) {
+    RunFrame frame(host, request.output_folder);
+    if (!frame.begin()) return false;
+    const bool grid = mesh::option(request, 0) == 1;
+
+    std::vector<MeshSheet> sel;
+    for (int i : selected_indexes(request)) sel.push_back(sheets_[static_cast<std::size_t>(i)]);
+    mesh::Extent extent;
+    std::int64_t total = 0;
+    for (const auto& e : sel) {
+        if (can_open(data_path(e))) extent.widen(e.rect());
+        total += e.rows > 0 ? e.rows : 0;
+    }
+    frame.progress().total = total;
+
+    if (!grid)
+        write_points(request, sel, extent, true, frame);
+    else if (!sel.empty())
+        write_volcano_grid(request, sel.front(), zone_code(request), frame);
+    frame.finish(grid ? completion_text_grid() : completion_text_shape());
+    return true;
+}
+
+std::unique_ptr<DataSet> make_mesh5m_dataset() { return std::make_unique<Mesh5mDataSet>(); }
+std::unique_ptr<DataSet> make_volcano_dataset() { return std::make_unique<VolcanoDataSet>(); }
+
+}  // namespace grivlet
