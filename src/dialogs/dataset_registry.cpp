@@ -2,6 +2,11 @@
 
 #include <array>
 
+#include "convert/dm/dm_dataset.h"
+
+#include "convert/legacy/dm10000_dataset.h"
+#include "convert/mesh/mesh_datasets.h"
+
 namespace grivlet {
 namespace {
 
@@ -14,25 +19,25 @@ struct Entry {
 
 // One row per data set; a converter family fills in its factory.
 const std::array<Entry, 20> kEntries = {{
-    {"10000", nullptr},
+    {"10000", make_dm10000_dataset},
     {"25000", nullptr},
     {"200000", nullptr},
-    {"50m", nullptr},
-    {"250m", nullptr},
-    {"1km", nullptr},
+    {"50m", &make_mesh50m_dataset},
+    {"250m", &make_mesh250m_dataset},
+    {"1km", &make_mesh1km_dataset},
     {"jmc", nullptr},
-    {"110", nullptr},
+    {"110", &make_landuse110_dataset},
     {"2500", nullptr},
-    {"10m", nullptr},
+    {"10m", &make_landuse10m_dataset},
     {"25000a", nullptr},
     {"2500a", nullptr},
     {"500", nullptr},
     {"25000x", nullptr},
     {"25000tx", nullptr},
     {"5000tx", nullptr},
-    {"dm", nullptr},
-    {"10mv", nullptr},
-    {"5m", nullptr},
+    {"dm", &dm::make_dm_dataset},
+    {"10mv", &make_volcano_dataset},
+    {"5m", &make_mesh5m_dataset},
     {"25000b", nullptr},
 }};
 

@@ -1,0 +1,444 @@
+#include "convert/legacy/dm10000_job.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "job/run_frame.h"
+#include "platform/cp932.h"
+
+namespace grivlet {
+
+// ---- fields -----------------------------------------------------------------------
+
+std::string_view dm10000_field(std::string_view line, std::size_t offset, std::size_t length) {
+    if (offset >= line.size()) return {};
+    return line.substr(offset, length);
+}
+
+long long dm10000_int(std::string_view f) {
+    std::size_t i = 0;
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+    long long r = 0;
+    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+        if (r > (LLONG_MAX - 9) / 10) break;  // more digits than any field holds
+        r = r * 10 + (f[i] - '0');
+    }
+    return negative ? -r : r;
+}
+
+double dm10000_real(std::string_view f) {
+    std::size_t i = 0;
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+    if (i < f.size() && f[i] == '+') ++i;
+    const std::size_t start = i;
+    if (i < f.size() && f[i] == '-') ++i;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+    }
+    double d = 0;
+    auto r = std::from_chars(f.data() + start, f.data() + i, d, std::chars_format::fixed);
+    return r.ec == std::errc() ? d : 0.0;
+}
+
+namespace {
+
+int int_field(std::string_view line, std::size_t o, std::size_t n) {
+    long long v = dm10000_int(dm10000_field(line, o, n));
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+double real_field(std::string_view line, std::size_t o, std::size_t n) {
+    return dm10000_real(dm10000_field(line, o, n));
+}
+
+bool starts_with(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+constexpr std::size_t kChunk = 1 << 20;
+
+}  // namespace
+
+// ---- line reader --------------------------------------------------------------------
+
+Dm10000LineReader::~Dm10000LineReader() { close(); }
+
+bool Dm10000LineReader::open(const std::filesystem::path& path) {
+    close();
+    fp_ = std::fopen(path.c_str(), "rb");
+    if (!fp_) return false;
+    if (buf_.size() < kChunk) buf_.resize(kChunk);
+    pos_ = end_ = 0;
+    eof_ = false;
+    pushed_ = false;
+    consumed_ = 0;
+    return true;
+}
+
+void Dm10000LineReader::close() {
+    if (fp_) std::fclose(fp_);
+    fp_ = nullptr;
+    pos_ = end_ = 0;
+    eof_ = true;
+    pushed_ = false;
+}
+
+bool Dm10000LineReader::fill() {
+    if (eof_ || !fp_) return false;
+    if (pos_ > 0) {
+        std::copy(buf_.begin() + static_cast<long>(pos_), buf_.begin() + static_cast<long>(end_),
+                  buf_.begin());
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a very long line
+    const std::size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += n;
+    return true;
+}
+
+bool Dm10000LineReader::next(std::string_view& line) {
+    if (pushed_) {
+        pushed_ = false;
+        line = last_;
+        return true;
+    }
+    std::size_t scan_from = pos_;
+    for (;;) {
+        const char* begin = buf_.data() + pos_;
+        const void* nl = scan_from < end_
+                             ? std::memchr(buf_.data() + scan_from, '\n', end_ - scan_from)
+                             : nullptr;
+        if (nl) {
+            const std::size_t len = static_cast<const char*>(nl) - begin;
+            consumed_ += static_cast<std::int64_t>(len + 1);
+            pos_ += len + 1;
+            std::size_t l = len;
+            if (l > 0 && begin[l - 1] == '\r') --l;
+            line = std::string_view(begin, l);
+            return true;
+        }
+        const std::size_t have = end_ - pos_;
+        if (!fill()) {
+            if (pos_ == end_) return false;
+            // Last line without a line end.
+            const char* b = buf_.data() + pos_;
+            std::size_t l = end_ - pos_;
+            consumed_ += static_cast<std::int64_t>(l);
+            pos_ = end_;
+            if (l > 0 && b[l - 1] == '\r') --l;
+            line = std::string_view(b, l);
+            return true;
+        }
+        scan_from = pos_ + have;
+    }
+}
+
+void Dm10000LineReader::push_back() { pushed_ = true; }
+
+// ---- reading ---------------------------------------------------------------------------
+
+bool Dm10000Job::open_file(const std::filesystem::path& path) {
+    path_text_ = path_to_text(path);
+    advanced_ = 0;
+    return reader_.open(path);
+}
+
+void Dm10000Job::log_problem(const char* suffix) { log_.log(path_text_ + J(suffix) + "\n"); }
+
+void Dm10000Job::advance_read() {
+    if (progress_text_.empty()) progress_text_ = J("シェープファイルに変換中・・・");
+    const std::int64_t now = reader_.consumed();
+    progress_.advance(progress_text_, now - advanced_);
+    advanced_ = now;
+}
+
+int Dm10000Job::read_general_layer() {
+    lines_.clear();
+    points_.clear();
+    elements_.clear();
+
+    std::string_view line;
+    for (;;) {
+        if (!reader_.next(line)) return 0;
+        if (line.size() > 70 && (line[0] == 'M' || line[0] == 'H')) break;
+    }
+    if (line[0] == 'M') {
+        sheet_code_ = trimmed(dm10000_field(line, 2, 7));
+        sheet_name_ = trimmed(dm10000_field(line, 10, 20));
+        std::string_view l2, l3;
+        if (!reader_.next(l2)) {
+            log_problem(" ファイルにデータがありません。");
+            return 0;
+        }
+        origin_north_ = real_field(l2, 0, 7);
+        origin_east_ = real_field(l2, 7, 7);
+        if (!reader_.next(l3) || !reader_.next(line)) {
+            log_problem(" ファイルにデータがありません。");
+            return 0;
+        }
+    }
+    if (line.empty() || line[0] != 'H') {
+        log_problem(" ファイルにレイヤヘッダがありません。");
+        return 0;
+    }
+    const int layer_code = int_field(line, 2, 2);
+    const int records = int_field(line, 18, 5);
+
+    for (int n = 0; n < records;) {
+        if (!reader_.next(line)) {
+            log_problem(" ファイルのレコード数が足りません。");
+            break;
+        }
+        if (!line.empty() && (line[0] == 'M' || line[0] == 'H')) {
+            log_problem(" ファイルのレコード数が足りません。");
+            reader_.push_back();
+            break;
+        }
+        ++n;
+        if (starts_with(line, "E2")) {
+            Dm10000Line l;
+            l.layer = int_field(line, 2, 2);
+            l.code = int_field(line, 4, 2);
+            l.declared_points = int_field(line, 27, 4);
+            l.coordinate_lines = int_field(line, 31, 4);
+            l.first = points_.size();
+            bool cut_short = false;
+            for (int c = 0; c < l.coordinate_lines; ++c) {
+                std::string_view coords;
+                if (!reader_.next(coords)) {
+                    cut_short = true;
+                    break;
+                }
+                for (int k = 0; k < 6 && l.count < l.declared_points; ++k) {
+                    const double north = real_field(coords, 14 * k, 7);
+                    const double east = real_field(coords, 14 * k + 7, 7);
+                    points_.push_back({origin_east_ + east, origin_north_ + north});
+                    ++l.count;
+                }
+            }
+            if (cut_short) {
+                // The end of the file came first: the points that were never
+                // read are not made up, the line is left out.
+                log_problem(" ファイルのライン座標レコード数が足りません。");
+                points_.resize(l.first);
+            } else if (l.count > 0) {
+                lines_.push_back(l);
+            }
+        } else if (starts_with(line, "E5") || starts_with(line, "E7")) {
+            Dm10000Element e;
+            e.layer = int_field(line, 2, 2);
+            e.code = int_field(line, 4, 2);
+            e.y = origin_north_ + real_field(line, 35, 7);
+            e.x = origin_east_ + real_field(line, 42, 7);
+            if (line[1] == '5') {
+                e.value = dm10000_int(dm10000_field(line, 49, 7));
+            } else {
+                std::string_view attr;
+                if (!reader_.next(attr)) {
+                    log_problem(" ファイルの属性レコードが足りません。");
+                } else {
+                    e.vertical = int_field(attr, 0, 1);
+                    e.angle = int_field(attr, 1, 7);
+                    e.height = int_field(attr, 8, 5);
+                    e.width = int_field(attr, 13, 5);
+                    e.text = std::string(dm10000_field(attr, 20, 64));
+                }
+            }
+            elements_.push_back(std::move(e));
+        }
+        if (n % 200 == 0) advance_read();
+    }
+    advance_read();
+    return layer_code;
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+void Dm10000Job::write_general_lines(ShapeWriter& set) {
+    for (const Dm10000Line& l : lines_) {
+        set.fields[0].value = sheet_code_;
+        set.fields[1].value = std::to_string(l.layer);
+        set.fields[2].value = std::to_string(l.code);
+        const ShapePoint* p = points_.data() + l.first;
+        ShapeHeader h = header_for(p, l.count, kShapePolyline);
+        set.write_line(h, p);
+    }
+}
+
+void Dm10000Job::write_general_points(ShapeWriter& set) {
+    // The reference-point set carries ELEV (4 fields), the annotation set the
+    // five annotation fields (8 fields); building symbols only the first three.
+    const int fields = set.declared_field_count();
+    char buf[64];
+    for (const Dm10000Element& e : elements_) {
+        set.fields[0].value = sheet_code_;
+        set.fields[1].value = std::to_string(e.layer);
+        set.fields[2].value = std::to_string(e.code);
+        if (fields == 4) {
+            if (e.layer == 73) {
+                std::snprintf(buf, sizeof buf, "%lf", static_cast<double>(e.value) / 1000.0);
+                set.fields[3].value = buf;
+            } else {
+                set.fields[3].value.clear();
+            }
+        } else if (fields == 8) {
+            const bool anno = e.layer == 81;
+            set.fields[3].value = anno ? std::to_string(e.vertical) : std::string();
+            set.fields[4].value = anno ? std::to_string(e.height) : std::string();
+            set.fields[5].value = anno ? std::to_string(e.width) : std::string();
+            set.fields[6].value = anno ? std::to_string(e.angle) : std::string();
+            set.fields[7].value = anno ? e.text : std::string();
+        }
+        set.write_point(e.x, e.y);
+    }
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+namespace {
+
+struct SetDef {
+    int shape_type;
+    const char* failure;  // log line when the set cannot be created
+};
+
+const SetDef kSets[kDm10000Sets] = {
+    {kShapePolyline, "シェープファイル（ライン）が作成できません。\n"},
+    {kShapePolyline, "シェープファイル（ライン）が作成できません。\n"},
+    {kShapePolyline, "シェープファイル（ライン）が作成できません。\n"},
+    {kShapePolyline, "シェープファイル（ライン）が作成できません。\n"},
+    {kShapePolyline, "シェープファイル（ライン）が作成できません。\n"},
+    {kShapePoint, "シェープファイル 建物記号（ポイント）が作成できません。\n"},
+    {kShapePoint, "シェープファイル 基準点（ポイント）が作成できません。\n"},
+    {kShapePoint, "シェープファイル 注記（ポイント）が作成できません。\n"},
+};
+
+void define_fields(ShapeWriter& w, int set) {
+    const int n = set == 6 ? 4 : set == 7 ? 8 : 3;
+    w.clear_fields(n);
+    w.define_field("FILEID", 'N', 8, 0);
+    w.define_field("LAYER", 'N', 2, 0);
+    w.define_field("CODE", 'N', 2, 0);
+    if (set == 6) w.define_field("ELEV", 'N', 12, 3);
+    if (set == 7) {
+        w.define_field("TATEGAKI", 'N', 2, 0);
+        w.define_field("HEIGHT", 'N', 2, 0);
+        w.define_field("WIDTH", 'N', 2, 0);
+        w.define_field("ANGLE", 'N', 5, 0);
+        w.define_field("ANNO", 'C', 64, 0);
+    }
+}
+
+// The set a line layer code writes into besides set 0, or -1.
+int line_theme(int code) {
+    switch (code) {
+    case 11: return 1;
+    case 21: return 2;
+    case 23: return 3;
+    case 51: return 4;
+    default: return -1;
+    }
+}
+
+int point_set(int code) {
+    switch (code) {
+    case 35: return 5;
+    case 73: return 6;
+    case 81: return 7;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, kDm10000Sets>& on,
+                 const std::array<std::string, kDm10000Sets>& names,
+                 const std::filesystem::path& output_folder, int zone, Host& host) {
+    RunFrame frame(host, output_folder);
+    if (!frame.begin()) return false;
+    CWorkJobDlg& progress = frame.progress();
+    ErrorLog& log = frame.log();
+
+    std::int64_t total = 0;
+    double box[4] = {99999999, 99999999, -99999999, -99999999};
+    for (const Dm10000Sheet& s : sheets) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(s.path, ec);
+        if (!ec) total += static_cast<std::int64_t>(size);
+        box[0] = std::min(box[0], s.box[0]);
+        box[1] = std::min(box[1], s.box[1]);
+        box[2] = std::max(box[2], s.box[2]);
+        box[3] = std::max(box[3], s.box[3]);
+    }
+    progress.total = total;
+
+    std::array<ShapeWriter, kDm10000Sets> sets;
+    bool created_all = true;
+    for (int i = 0; i < kDm10000Sets && created_all; ++i) {
+        if (!on[static_cast<std::size_t>(i)]) continue;
+        ShapeWriter& w = sets[static_cast<std::size_t>(i)];
+        std::copy(box, box + 4, w.extent);
+        define_fields(w, i);
+        if (!w.create(output_folder / text_to_path(names[static_cast<std::size_t>(i)]),
+                      kSets[i].shape_type)) {
+            log.log(J(kSets[i].failure));
+            created_all = false;
+        }
+    }
+
+    if (created_all) {
+        Dm10000Job job(progress, log);
+        const std::string working = J("シェープファイルに変換中・・・");
+        char status[512];
+        for (const Dm10000Sheet& s : sheets) {
+            std::snprintf(status, sizeof status, J("図郭 %s [%s] を処理しています。").c_str(),
+                          s.code.c_str(), s.name.c_str());
+            progress.set_message(status);
+            progress.advance(working, 0);
+            if (!job.open_file(s.path)) {
+                log.log(J("入力ファイル ") + path_to_text(s.path) + J(" が開けません。\n"));
+                continue;
+            }
+            for (;;) {
+                const int code = job.read_general_layer();
+                if (code == 0) break;
+                const int theme = line_theme(code);
+                if (theme >= 0) {
+                    if (on[0]) job.write_general_lines(sets[0]);
+                    if (on[static_cast<std::size_t>(theme)])
+                        job.write_general_lines(sets[static_cast<std::size_t>(theme)]);
+                } else if (const int p = point_set(code); p >= 0 && on[static_cast<std::size_t>(p)]) {
+                    job.write_general_points(sets[static_cast<std::size_t>(p)]);
+                }
+            }
+            job.close_file();
+        }
+    }
+
+    for (int i = 0; i < kDm10000Sets; ++i)
+        if (on[static_cast<std::size_t>(i)]) sets[static_cast<std::size_t>(i)].close(created_all ? zone : -1);
+    frame.finish();
+    return true;
+}
+
+}  // namespace grivlet
