@@ -11,6 +11,8 @@ std::string no_data_text() {
     return J("ＤＭデータが見つかりません。正しいフォルダーを選択してください。");
 }
 
+std::unique_ptr<DataSet> make_dm_dataset() { return std::make_unique<DmDataSet>(); }
+
 bool DmDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
     DmScan scan = dm::scan_folder(folder);
     sheets_ = std::move(scan.sheets);

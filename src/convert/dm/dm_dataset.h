@@ -7,6 +7,7 @@
 // carries only the tick and the name of a layer.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "convert/common/dataset.h"
@@ -22,6 +23,10 @@ constexpr int kDatumOption = 1;
 
 // "ＤＭデータが見つかりません。正しいフォルダーを選択してください。" (program text)
 std::string no_data_text();
+
+class DmDataSet;
+// The registry's factory.
+std::unique_ptr<DataSet> make_dm_dataset();
 
 class DmDataSet : public DataSet {
 public:
