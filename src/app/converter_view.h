@@ -1,0 +1,94 @@
+// The one view of every converter dialog: it binds the widgets to a
+// ConverterDialog model (dialogs/converter_dialog.h) and shows what the
+// model's catalogue row asks for: the two sheet lists with their columns, the
+// count, the move buttons, the layers, the option groups, 投影情報, the output
+// folder, 変換 and 閉じる. All behaviour is the model's; the view re-reads the
+// model after every change.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <vector>
+
+#include "convert/common/dataset.h"
+#include "dialogs/converter_dialog.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace grivlet::app {
+
+class DialogRunner;
+class QtHost;
+
+class ConverterView : public QDialog {
+    Q_OBJECT
+public:
+    // The model's host must be host; the view becomes the parent of the host's
+    // windows while it lives.
+    ConverterView(ConverterDialog& model, DialogRunner& runner, QtHost& host,
+                  QWidget* parent = nullptr);
+    ~ConverterView() override;
+
+    ConverterDialog& model() { return model_; }
+
+    // Widgets, for the tests.
+    QTreeWidget* data_list() const { return data_list_; }
+    QTreeWidget* target_list() const { return target_list_; }
+    QLabel* count_label() const { return count_; }
+    QLineEdit* output_edit() const { return output_; }
+    QCheckBox* layer_check(int index) const;
+    QLineEdit* layer_edit(int index) const;
+
+public slots:
+    // Escape and the close box of the caption bar: in the dialogs with 全選択 /
+    // 全解除 (ids 2 and 3) they tick every layer and the dialog stays open;
+    // elsewhere they close it like 閉じる. Never while a conversion runs.
+    void reject() override;
+
+private:
+    void build();
+    QWidget* build_lists();
+    QWidget* build_layers();
+    QWidget* build_options();
+    QWidget* build_projection();
+    QWidget* build_output();
+    QWidget* build_buttons();
+
+    void refresh();
+    static void fill_list(QTreeWidget* list, const std::vector<SheetRow>& rows);
+    static std::vector<int> selected_rows(QTreeWidget* list);
+    void on_convert();
+    void browse_output();
+
+    ConverterDialog& model_;
+    DialogRunner& runner_;
+    QtHost& host_;
+    QPointer<QWidget> previous_parent_;
+    bool updating_ = false;
+    bool was_running_ = false;
+
+    QTreeWidget* data_list_ = nullptr;
+    QTreeWidget* target_list_ = nullptr;
+    std::vector<SheetRow> shown_data_;
+    std::vector<SheetRow> shown_target_;
+    QLabel* count_ = nullptr;
+    std::vector<QCheckBox*> layer_checks_;  // nullptr where the layer has none
+    std::vector<QLineEdit*> layer_edits_;   // nullptr where the layer has no name
+    std::vector<std::vector<QAbstractButton*>> option_buttons_;  // radio / check options
+    std::vector<QComboBox*> option_combos_;                      // combo options (else nullptr)
+    QRadioButton* projection_on_ = nullptr;   // 1104
+    QRadioButton* projection_off_ = nullptr;  // 1105
+    QLineEdit* output_ = nullptr;             // 1039
+    QPushButton* convert_ = nullptr;          // 1
+    QPushButton* close_ = nullptr;            // 1084
+};
+
+}  // namespace grivlet::app

@@ -1,0 +1,25 @@
+#include "app/dialog_runner.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace grivlet::app {
+
+int DialogRunner::run(QDialog& dialog) {
+    if (auto* init = dynamic_cast<InitDialog*>(&dialog)) init->init_dialog();
+    return exec_modal(dialog);
+}
+
+int DialogRunner::exec_modal(QDialog& dialog) { return dialog.exec(); }
+
+QString DialogRunner::choose_folder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+bool DialogRunner::open_file(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace grivlet::app

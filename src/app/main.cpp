@@ -1,0 +1,16 @@
+// grivlet: the desktop program.
+#include <QApplication>
+
+#include "app/dialog_runner.h"
+#include "app/grivlet_dlg.h"
+#include "app/notice_dialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("grivlet"));
+    grivlet::app::apply_program_font();
+    QApplication::setWindowIcon(grivlet::app::program_icon());
+    grivlet::app::DialogRunner runner;
+    grivlet::app::CGrivletApp program(runner);
+    return program.run(QApplication::arguments());
+}
