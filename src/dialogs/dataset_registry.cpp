@@ -4,7 +4,9 @@
 
 #include "convert/dm/dm_dataset.h"
 
+#include "convert/legacy/boundary_job.h"
 #include "convert/legacy/dm10000_dataset.h"
+#include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
 
 namespace grivlet {
@@ -20,12 +22,12 @@ struct Entry {
 // One row per data set; a converter family fills in its factory.
 const std::array<Entry, 20> kEntries = {{
     {"10000", make_dm10000_dataset},
-    {"25000", nullptr},
-    {"200000", nullptr},
+    {"25000", make_boundary25000_dataset},
+    {"200000", make_boundary200000_dataset},
     {"50m", &make_mesh50m_dataset},
     {"250m", &make_mesh250m_dataset},
     {"1km", &make_mesh1km_dataset},
-    {"jmc", nullptr},
+    {"jmc", make_jmc_dataset},
     {"110", &make_landuse110_dataset},
     {"2500", nullptr},
     {"10m", &make_landuse10m_dataset},

@@ -1,0 +1,302 @@
+#include "convert/legacy/jmc_job.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "convert/legacy/boundary_text.h"
+#include "job/run_frame.h"
+#include "platform/cp932.h"
+#include "platform/file_lookup.h"
+
+namespace grivlet {
+
+namespace {
+
+struct SetDef {
+    const char* message;  // creation failure
+    int shape_type;
+};
+
+// In dialog order: all lines, administrative boundaries, roads, railways,
+// rivers, administrative areas, annotations.
+constexpr SetDef kSetDefs[JmcJob::kSets] = {
+    {"シェープファイル （ライン）が作成できません。\n", kShapePolyline},
+    {"シェープファイル 行政界（ライン）が作成できません。\n", kShapePolyline},
+    {"シェープファイル 道路（ライン）が作成できません。\n", kShapePolyline},
+    {"シェープファイル 鉄道（ライン）が作成できません。\n", kShapePolyline},
+    {"シェープファイル 河川・湖沼（ライン）が作成できません。\n", kShapePolyline},
+    {"シェープファイル 行政界（ポリゴン）が作成できません。\n", kShapePolygon},
+    {"シェープファイル 注記（ポイント）が作成できません。\n", kShapePoint},
+};
+
+void set_int(std::string& value, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    value.assign(buf, r.ptr);
+}
+
+// The line set of a layer code besides set 0; -1 for none.
+int line_set_of(int layer_code) {
+    switch (layer_code) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 5: return 4;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+bool scan_jmc_folder(const std::filesystem::path& folder, Host& host, std::vector<JmcSheet>& sheets) {
+    sheets.clear();
+    const auto files = list_ci(folder, "*.dat");
+    if (files.empty()) {
+        host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
+        return false;
+    }
+    std::string first;
+    for (const auto& file : files) {
+        if (!read_first_line(file, first)) continue;
+        JmcSheet sheet;
+        sheet.code = std::string(field_text(first, 2, 4));
+        sheet.path = file;
+        primary_mesh_box(first, sheet.box);
+        sheet.name = primary_mesh_name(sheet.code);
+        sheets.push_back(std::move(sheet));
+    }
+    return !sheets.empty();
+}
+
+JmcJob::JmcJob(Host& host) : host_(host) {}
+
+void JmcJob::define_set(int set) {
+    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
+    switch (set) {
+    case 0:
+    case 1:
+        w.clear_fields(6);
+        w.define_field("MESHID", 'N', 6, 0);
+        w.define_field("LAYERCODE", 'N', 2, 0);
+        w.define_field("DATACODE", 'N', 2, 0);
+        w.define_field("LINECODE", 'N', 6, 0);
+        w.define_field("LJISCODE", 'N', 5, 0);
+        w.define_field("RJISCODE", 'N', 5, 0);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        w.clear_fields(4);
+        w.define_field("MESHID", 'N', 6, 0);
+        w.define_field("LAYERCODE", 'N', 2, 0);
+        w.define_field("DATACODE", 'N', 2, 0);
+        w.define_field("LINECODE", 'N', 6, 0);
+        break;
+    case 5:
+        w.clear_fields(2);
+        w.define_field("MESHID", 'N', 6, 0);
+        w.define_field("JISCODE", 'N', 5, 0);
+        break;
+    default:
+        w.clear_fields(4);
+        w.define_field("MESHID", 'N', 6, 0);
+        w.define_field("DATACODE", 'N', 2, 0);
+        w.define_field("STYLE", 'N', 2, 0);
+        w.define_field("NAME", 'C', 40, 0);
+        break;
+    }
+}
+
+void JmcJob::widen(int set, const ShapeHeader& h) {
+    double* e = writers_[static_cast<std::size_t>(set)].extent;
+    e[0] = std::min(e[0], h.xmin);
+    e[1] = std::min(e[1], h.ymin);
+    e[2] = std::max(e[2], h.xmax);
+    e[3] = std::max(e[3], h.ymax);
+}
+
+void JmcJob::write_lines(int set) {
+    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
+    const bool with_codes = set <= 1;
+    const auto& points = reader_.points();
+    for (int serial : reader_.used_serials()) {
+        const JmcLine& line = reader_.line(serial);
+        if (line.data_code == 0) continue;
+        const ShapePoint* p = points.data() + line.first;
+        const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
+        w.fields[0].value = reader_.sheet_code();
+        set_int(w.fields[1].value, line.layer_code);
+        set_int(w.fields[2].value, line.data_code);
+        set_int(w.fields[3].value, line.line_code);
+        if (with_codes) {
+            set_int(w.fields[4].value, line.left_code);
+            set_int(w.fields[5].value, line.right_code);
+        }
+        widen(set, h);
+        w.write_line(h, p);
+    }
+}
+
+void jmc_area_rings(const JmcReader& reader, const JmcArea& area, std::vector<ShapePoint>& out,
+                    std::vector<int>& part_starts) {
+    out.clear();
+    part_starts.clear();
+    const auto& points = reader.points();
+    const auto& rings = reader.rings();
+    const auto& serials = reader.serials();
+    for (std::uint32_t r = 0; r < area.ring_count; ++r) {
+        const JmcRing& ring = rings[area.first_ring + r];
+        const auto start = static_cast<int>(out.size());
+        for (std::uint32_t k = 0; k < ring.count; ++k) {
+            const int serial = serials[ring.first + k];
+            const JmcLine& line = reader.line(serial < 0 ? -serial : serial);
+            const ShapePoint* p = points.data() + line.first;
+            if (serial > 0)
+                out.insert(out.end(), p, p + line.count);
+            else
+                for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
+        }
+        if (static_cast<int>(out.size()) > start) part_starts.push_back(start);
+    }
+}
+
+void JmcJob::write_polygons(int set) {
+    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
+    for (const JmcArea& area : reader_.areas()) {
+        if (area.layer_code != 1) continue;
+        jmc_area_rings(reader_, area, ring_points_, part_starts_);
+        if (part_starts_.empty()) continue;
+        ShapeHeader h = header_for(ring_points_.data(), static_cast<int>(ring_points_.size()),
+                                   kShapePolygon);
+        h.part_count = static_cast<int>(part_starts_.size());
+        w.fields[0].value = reader_.sheet_code();
+        set_int(w.fields[1].value, area.code);
+        ShapeWriter::orient_rings(h, h.part_count, part_starts_.data(), ring_points_.data());
+        widen(set, h);
+        w.write_polygon(h, h.part_count, part_starts_.data(), ring_points_.data());
+    }
+}
+
+void JmcJob::write_annotations(int set) {
+    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
+    for (const JmcAnnotation& a : reader_.annotations()) {
+        w.fields[0].value = reader_.sheet_code();
+        set_int(w.fields[1].value, a.data_code);
+        w.fields[2].value = a.style;
+        w.fields[3].value = a.name;
+        ShapeHeader h;
+        h.xmin = h.xmax = a.position.x;
+        h.ymin = h.ymax = a.position.y;
+        widen(set, h);
+        w.write_point(a.position.x, a.position.y);
+    }
+}
+
+bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool, kSets>& on,
+                     const std::array<std::string, kSets>& names,
+                     const std::filesystem::path& output_folder, bool output_sea, int zone) {
+    RunFrame frame(host_, output_folder);
+    if (!frame.begin()) return false;
+    CWorkJobDlg& progress = frame.progress();
+    ErrorLog& log = frame.log();
+
+    std::int64_t total = 0;
+    double box[4] = {99999999.0, 99999999.0, -99999999.0, -99999999.0};
+    for (const JmcSheet& sheet : sheets) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(sheet.path, ec);
+        if (!ec) total += static_cast<std::int64_t>(size);
+        box[0] = std::min(box[0], sheet.box[0]);
+        box[1] = std::min(box[1], sheet.box[1]);
+        box[2] = std::max(box[2], sheet.box[2]);
+        box[3] = std::max(box[3], sheet.box[3]);
+    }
+    progress.total = total;
+
+    bool created = true;
+    for (int i = 0; i < kSets && created; ++i) {
+        if (!on[static_cast<std::size_t>(i)]) continue;
+        define_set(i);
+        ShapeWriter& w = writers_[static_cast<std::size_t>(i)];
+        std::copy(box, box + 4, w.extent);
+        if (!w.create(output_folder / text_to_path(names[static_cast<std::size_t>(i)]),
+                      kSetDefs[i].shape_type)) {
+            log.log(J(kSetDefs[i].message));
+            created = false;
+        }
+    }
+
+    if (created) {
+        reader_.log = [&log](const std::string& m) { log.log(m); };
+        reader_.set_sea(output_sea);
+        const std::string status = J("図郭 %s [%s] を処理しています。");
+        const std::string item = J("シェープファイルに変換中・・・");
+        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
+        for (const JmcSheet& sheet : sheets) {
+            progress.set_message(format_text(status.c_str(), sheet.code.c_str(), sheet.name.c_str()));
+            progress.advance(item, 0);
+            if (!reader_.open(sheet.path)) {
+                log.log(format_text(cannot_open.c_str(), path_to_text(sheet.path).c_str()));
+                continue;
+            }
+            std::uint64_t reported = 0;
+            while (const int code = reader_.read_jmc_layer()) {
+                const std::uint64_t now = reader_.consumed();
+                progress.advance(item, static_cast<std::int64_t>(now - reported));
+                reported = now;
+                const int line_set = line_set_of(code);
+                if (line_set >= 0) {
+                    if (on[0]) write_lines(0);
+                    if (on[static_cast<std::size_t>(line_set)]) write_lines(line_set);
+                }
+                if (code == 1 && on[5]) write_polygons(5);
+                if (code == 7 && on[6]) write_annotations(6);
+            }
+            reader_.close();
+        }
+        for (auto& w : writers_)
+            if (w.set_open()) w.close(zone);
+        reader_.log = nullptr;
+    }
+    // Sets created before a failed one are closed without a projection file;
+    // being empty they leave no files.
+    for (auto& w : writers_)
+        if (w.set_open()) w.close(-1);
+
+    frame.finish();
+    return true;
+}
+
+bool JmcDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
+    return scan_jmc_folder(folder, host, sheets_);
+}
+
+std::vector<SheetRow> JmcDataSet::sheet_rows() const {
+    std::vector<SheetRow> rows;
+    rows.reserve(sheets_.size());
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        rows.push_back(boundary_sheet_row(sheets_[i], static_cast<int>(i)));
+    return rows;
+}
+
+int JmcDataSet::zone_code(const ConvertRequest&) const { return 0; }
+
+bool JmcDataSet::run(const ConvertRequest& request, Host& host) {
+    static const char* const kDefaultNames[JmcJob::kSets] = {"all",   "gyosei",     "road", "tetsudo",
+                                                             "kasen", "gyoseipoly", "chuki"};
+    std::array<bool, JmcJob::kSets> on{};
+    std::array<std::string, JmcJob::kSets> names;
+    for (std::size_t i = 0; i < JmcJob::kSets; ++i) {
+        on[i] = i < request.layer_on.size() ? request.layer_on[i] != 0 : true;
+        names[i] = i < request.layer_names.size() ? request.layer_names[i] : std::string(kDefaultNames[i]);
+    }
+    const bool output_sea = request.options.empty() || request.options[0] == 0;
+    JmcJob job(host);
+    return job.run_jmc(boundary_chosen_sheets(sheets_, request.sheets), on, names,
+                       request.output_folder, output_sea, request.zone);
+}
+
+std::unique_ptr<DataSet> make_jmc_dataset() { return std::make_unique<JmcDataSet>(); }
+
+}  // namespace grivlet
