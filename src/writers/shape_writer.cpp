@@ -1,6 +1,7 @@
 #include "writers/shape_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <bit>
 #include <cctype>
 #include <climits>
@@ -121,6 +122,33 @@ double text_to_double(const std::string& v) {
     return std::strtod(number.c_str(), nullptr);
 }
 
+// Decimal digits of v; returns the length.
+std::size_t format_integer(char* out, long long v) {
+    char tmp[24];
+    std::size_t n = 0;
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        tmp[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    std::size_t len = 0;
+    if (negative) out[len++] = '-';
+    while (n > 0) out[len++] = tmp[--n];
+    return len;
+}
+
+// Bytes of the longest run of whole CP932 characters of text within width.
+std::size_t cut_length(std::string_view text, std::size_t width) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+        if (i + n > width) break;
+        i += n;
+    }
+    return i;
+}
+
 struct RingSpan {
     int start = 0;
     int count = 0;
@@ -195,8 +223,8 @@ bool BufferedFile::create(const std::filesystem::path& p) {
     fp_ = std::fopen(p.c_str(), "wb");
     if (!fp_) return false;
     std::setvbuf(fp_, nullptr, _IONBF, 0);
-    buf_.clear();
-    buf_.reserve(kBufferSize);
+    buf_.resize(kBufferSize);
+    used_ = 0;
     written_ = 0;
     failed_ = false;
     return true;
@@ -206,14 +234,15 @@ void BufferedFile::write(const void* data, std::size_t n) {
     if (!fp_ || n == 0) return;
     const auto* p = static_cast<const unsigned char*>(data);
     written_ += n;
-    if (buf_.size() + n > kBufferSize) {
+    if (used_ + n > buf_.size()) {
         flush();
-        if (n >= kBufferSize) {
+        if (n >= buf_.size()) {
             if (std::fwrite(p, 1, n, fp_) != n) failed_ = true;
             return;
         }
     }
-    buf_.insert(buf_.end(), p, p + n);
+    std::memcpy(buf_.data() + used_, p, n);
+    used_ += n;
 }
 
 void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
@@ -227,9 +256,9 @@ void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t 
 }
 
 void BufferedFile::flush() {
-    if (!fp_ || buf_.empty()) return;
-    if (std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) failed_ = true;
-    buf_.clear();
+    if (!fp_ || used_ == 0) return;
+    if (std::fwrite(buf_.data(), 1, used_, fp_) != used_) failed_ = true;
+    used_ = 0;
 }
 
 bool BufferedFile::close() {
@@ -331,11 +360,16 @@ void ShapeWriter::write_table_header() {
 }
 
 void ShapeWriter::begin_record(int content_words) {
-    ++record_count_;
     unsigned char r[8];
-    put_be32(r, record_count_);
+    put_be32(r, record_count_ + 1);
     put_be32(r + 4, content_words);
     shp_.write(r, 8);
+    write_index_entry(content_words);
+}
+
+// Counts the record, appends its index entry and advances both file lengths.
+void ShapeWriter::write_index_entry(int content_words) {
+    ++record_count_;
     unsigned char x[8];
     put_be32(x, main_words_);
     put_be32(x + 4, content_words);
@@ -371,12 +405,15 @@ void write_box(BufferedFile& f, const ShapeHeader& h) {
 
 void ShapeWriter::write_point(double x, double y) {
     if (!set_open_) return;
-    begin_record(10);
-    unsigned char c[20];
-    put_le32(c, kShapePoint);
-    put_double(c + 4, x);
-    put_double(c + 12, y);
-    shp_.write(c, 20);
+    // Record header and content in one piece.
+    unsigned char r[28];
+    put_be32(r, record_count_ + 1);
+    put_be32(r + 4, 10);
+    put_le32(r + 8, kShapePoint);
+    put_double(r + 12, x);
+    put_double(r + 20, y);
+    write_index_entry(10);
+    shp_.write(r, 28);
     write_attributes();
 }
 
@@ -454,31 +491,37 @@ int ShapeWriter::write_attributes() {
     if (!set_open_ && !table_open_) return 0;
     row_.assign(1, ' ');
     int overflows = 0;
-    char buf[1024];
+    char buf[1100];
     for (int i = 0; i < declared_; ++i) {
         const ShapeField& f = fields[i];
         const std::size_t width = static_cast<std::size_t>(f.width);
         if (f.type == 'N') {
-            int len;
+            std::size_t len = 0;
+            bool fits;
             if (f.decimals > 0) {
                 const double d = text_to_double(f.value);
-                len = std::isfinite(d) ? std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.decimals, d)
-                                       : -1;
+                const auto r = std::isfinite(d)
+                                   ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, f.decimals)
+                                   : std::to_chars_result{buf, std::errc::value_too_large};
+                fits = r.ec == std::errc{};
+                len = static_cast<std::size_t>(r.ptr - buf);
             } else {
-                len = std::snprintf(buf, sizeof buf, "%*lld", f.width, text_to_integer(f.value));
+                len = format_integer(buf, text_to_integer(f.value));
+                fits = true;
             }
-            if (len < 0 || static_cast<std::size_t>(len) > width) {
+            if (!fits || len > width) {
                 // Does not fit: the dBASE overflow mark instead of a wrong number.
                 row_.append(width, '*');
                 ++overflows;
             } else {
-                row_.append(buf, static_cast<std::size_t>(len));
+                row_.append(width - len, ' ');  // right-aligned
+                row_.append(buf, len);
             }
         } else {
-            const std::string_view v(f.value.c_str());  // up to a NUL, as text
-            const std::string cut = cut_to_width(v, width);
-            row_ += cut;
-            row_.append(width - cut.size(), ' ');
+            std::string_view v(f.value.c_str());  // up to a NUL, as text
+            if (v.size() > width) v = v.substr(0, cut_length(v, width));
+            row_ += v;
+            row_.append(width - v.size(), ' ');
         }
     }
     dbf_.write(row_.data(), row_.size());

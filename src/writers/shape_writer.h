@@ -66,6 +66,7 @@ private:
     void flush();
     std::FILE* fp_ = nullptr;
     std::vector<unsigned char> buf_;
+    std::size_t used_ = 0;  // bytes of buf_ not yet written out
     std::uint64_t written_ = 0;
     bool failed_ = false;
 };
@@ -123,6 +124,7 @@ public:
 private:
     void write_table_header();
     void begin_record(int content_words);
+    void write_index_entry(int content_words);
     void finish_table(int rows);
     void remove_files(bool with_shapes);
 
