@@ -120,6 +120,7 @@ bool Dm10000LineReader::next(std::string_view& line) {
     if (pushed_) {
         pushed_ = false;
         line = last_;
+        last_view_ = line;
         return true;
     }
     std::size_t scan_from = pos_;
@@ -135,6 +136,7 @@ bool Dm10000LineReader::next(std::string_view& line) {
             std::size_t l = len;
             if (l > 0 && begin[l - 1] == '\r') --l;
             line = std::string_view(begin, l);
+            last_view_ = line;
             return true;
         }
         const std::size_t have = end_ - pos_;
@@ -147,13 +149,17 @@ bool Dm10000LineReader::next(std::string_view& line) {
             pos_ = end_;
             if (l > 0 && b[l - 1] == '\r') --l;
             line = std::string_view(b, l);
+            last_view_ = line;
             return true;
         }
         scan_from = pos_ + have;
     }
 }
 
-void Dm10000LineReader::push_back() { pushed_ = true; }
+void Dm10000LineReader::push_back() {
+    last_.assign(last_view_.data(), last_view_.size());
+    pushed_ = true;
+}
 
 // ---- reading ---------------------------------------------------------------------------
 

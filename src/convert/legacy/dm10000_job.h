@@ -62,6 +62,7 @@ private:
     bool eof_ = false;
     bool pushed_ = false;
     std::string last_;
+    std::string_view last_view_;
     std::int64_t consumed_ = 0;
 };
 
