@@ -69,8 +69,11 @@ RunInput DmDataSet::run_input(const ConvertRequest& request) const {
     RunInput input;
     for (const SheetRow& row : request.sheets)
         if (const DmSheet* s = sheet_of(row)) input.sheets.push_back(*s);
-    for (std::size_t i = 0; i < items_.size() && i < request.layer_on.size(); ++i) {
-        if (!request.layer_on[i]) continue;
+    // A request without layer choices comes from a front end that does not
+    // know the items: every item is converted under its own name.
+    const bool all = request.layer_on.empty();
+    for (std::size_t i = 0; i < items_.size() && (all || i < request.layer_on.size()); ++i) {
+        if (!all && !request.layer_on[i]) continue;
         DmItem item = items_[i];
         item.selected = true;
         if (i < request.layer_names.size()) item.name = request.layer_names[i];
