@@ -385,3 +385,29 @@ TEST(ShapeWriter, LargeSetThroughTheBuffer) {
 
 }  // namespace
 }  // namespace grivlet
+
+namespace grivlet {
+namespace {
+
+TEST(ShapeWriter, RecordLargerThanTheBuffer) {
+    TempDir dir;
+    ShapeWriter w;
+    w.clear_fields(0);
+    ASSERT_TRUE(w.create(dir / "long", kShapePolyline));
+    std::vector<ShapePoint> pts;
+    for (int i = 0; i < 40000; ++i) pts.push_back({static_cast<double>(i), static_cast<double>(i % 7)});
+    const ShapeHeader h = header_for(pts.data(), static_cast<int>(pts.size()), kShapePolyline);
+    w.write_line(h, pts.data());
+    w.write_line(header_for(pts.data(), 2, kShapePolyline), pts.data());
+    ASSERT_TRUE(w.close(-1));
+    const Bytes shp = read_bytes(dir / "long.shp");
+    const std::size_t first = 8 + 48 + 16 * pts.size();
+    ASSERT_EQ(shp.size(), 100 + first + 8 + 48 + 32);
+    EXPECT_EQ(be32(shp, 24) * 2, static_cast<std::int32_t>(shp.size()));
+    EXPECT_EQ(dbl(shp, 100 + 56 + 16 * 39999), 39999);
+    EXPECT_EQ(be32(shp, 100 + first), 2);
+    EXPECT_EQ(be32(read_bytes(dir / "long.shx"), 108), static_cast<std::int32_t>((100 + first) / 2));
+}
+
+}  // namespace
+}  // namespace grivlet
