@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialog_runner.h"
 #include "app/drop_fields.h"
@@ -57,7 +58,10 @@ QTreeWidget* make_list(QWidget* parent, int id, const std::vector<ColumnSpec>& c
         // A column of width 0 carries data the user does not see.
         if (width == 0) list->setColumnHidden(i, true);
     }
-    list->setMinimumSize(280, 200);
+    // Wide enough for the visible columns, within reason.
+    int visible_width = 0;
+    for (const auto& c : columns) visible_width += c.width;
+    list->setMinimumSize(std::clamp(visible_width + 24, 240, 480), 200);
     return list;
 }
 

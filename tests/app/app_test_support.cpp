@@ -1,0 +1,69 @@
+#include "app_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <cstdlib>
+
+namespace grivlet::app::test {
+
+void AppTest::SetUp() {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+        had_config_ = true;
+        old_config_ = old;
+    }
+    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+}
+
+void AppTest::TearDown() {
+    if (had_config_)
+        ::setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(runner.done()) << "a scripted dialog was never run";
+}
+
+std::filesystem::path AppTest::sample_folder(const std::string& name) const {
+    const std::filesystem::path folder = work() / name;
+    std::filesystem::create_directories(folder);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(grivlet::test::source_dir() / "samples" / "10000"))
+        std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return folder;
+}
+
+void click(QWidget& parent, const char* object_name) {
+    auto* b = parent.findChild<QAbstractButton*>(QString::fromLatin1(object_name));
+    ASSERT_NE(b, nullptr) << "no button " << object_name;
+    ASSERT_TRUE(b->isEnabled()) << object_name << " is disabled";
+    b->click();
+}
+
+void screenshot(QWidget& window, const std::string& name) {
+    window.show();
+    window.raise();
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const std::filesystem::path dir = grivlet::test::binary_dir() / "screenshots";
+    std::filesystem::create_directories(dir);
+    const QPixmap image = window.grab();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(qpath(dir / (name + ".png")), "PNG"));
+}
+
+QString label_text(QWidget& parent, const char* object_name) {
+    auto* l = parent.findChild<QLabel*>(QString::fromLatin1(object_name));
+    EXPECT_NE(l, nullptr) << "no label " << object_name;
+    return l ? l->text() : QString();
+}
+
+QString qpath(const std::filesystem::path& p) {
+    return QFile::decodeName(QByteArray::fromStdString(p.native()));
+}
+
+}  // namespace grivlet::app::test

@@ -1,0 +1,128 @@
+// The format chooser: its groups and buttons, the version dialog, help, quitting.
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "app/grivlet_dlg.h"
+#include "app_test_support.h"
+
+namespace grivlet::app::test {
+namespace {
+
+using ChooserTest = AppTest;
+
+struct ShownButton {
+    int id;
+    const char* caption;
+    const char* group;
+};
+
+const ShownButton kShown[] = {
+    {1009, "細密数値情報(10mメッシュ土地利用)", "数値情報　土地利用/土地条件"},
+    {1007, "国土数値情報1/10細分区画土地利用データ", "数値情報　土地利用/土地条件"},
+    {1015, "数値地図25000(土地条件) 地理情報標準対応", "数値情報　土地利用/土地条件"},
+    {1016, "数値地図5000(土地利用) 地理情報標準対応", "数値情報　土地利用/土地条件"},
+    {1004, "数値地図250mメッシュ(標高)", "数値地図　標高"},
+    {1005, "数値地図1kmメッシュ(標高/平均標高)", "数値地図　標高"},
+    {1012, "数値地図5m/2m/1mメッシュ(標高)", "数値地図　標高"},
+    {1086, "数値地図10mメッシュ(火山標高)", "数値地図　標高"},
+    {1000, "数値地図10000(総合)", "数値地図　総合"},
+    {1013, "数値地図500万(総合)", "数値地図　総合"},
+    {1006, "JMCマップ(日本) ", "JMCマップ"},
+};
+
+TEST_F(ChooserTest, ShowsTheElevenDataSetButtonsInTheirGroupsWithHelpAndQuit) {
+    CGrivletDlg chooser(runner);
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("グリヴレット"));
+    EXPECT_FALSE(chooser.windowIcon().isNull());
+    screenshot(chooser, "chooser");
+
+    for (const ShownButton& b : kShown) {
+        QPushButton* button = chooser.button(b.id);
+        ASSERT_NE(button, nullptr) << b.id;
+        // Exact captions: the ideographic spaces and the trailing blank included.
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.id;
+        EXPECT_TRUE(button->isVisible()) << b.id;
+        auto* group = qobject_cast<QGroupBox*>(button->parentWidget());
+        ASSERT_NE(group, nullptr) << b.id;
+        EXPECT_EQ(group->title(), QString::fromUtf8(b.group)) << b.id;
+    }
+    EXPECT_EQ(chooser.button(9)->text(), QStringLiteral("ヘルプ"));
+    EXPECT_EQ(chooser.button(2)->text(), QStringLiteral("終　了"));
+
+    // Nothing else is offered: the spatial-data-framework group is not shown.
+    int visible = 0;
+    for (QPushButton* b : chooser.findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        ++visible;
+        // No button is the default button.
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(visible, 13);
+    for (int hidden : {1008, 1010, 1011, 1017})
+        EXPECT_TRUE(chooser.button(hidden) == nullptr || !chooser.button(hidden)->isVisible());
+    QStringList groups;
+    for (QGroupBox* g : chooser.findChildren<QGroupBox*>())
+        if (g->isVisible()) groups << g->title();
+    EXPECT_EQ(groups.size(), 4);
+    EXPECT_FALSE(groups.contains(QStringLiteral("数値地図　空間データ基盤")));
+}
+
+TEST_F(ChooserTest, ContextMenuOpensTheVersionDialog) {
+    CGrivletDlg chooser(runner);
+    std::unique_ptr<QMenu> menu(chooser.make_menu());
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* about = menu->actions().first();
+    EXPECT_EQ(about->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(grivlet) (&A)..."));
+    runner.expect("CAboutDlg", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+        EXPECT_EQ(label_text(d, "version"), QStringLiteral("グリヴレット Ver 10.4.0"));
+        click(d, "button1");
+    });
+    about->trigger();
+    EXPECT_EQ(runner.seen, QStringList{"CAboutDlg"});
+}
+
+TEST_F(ChooserTest, HelpOpensVarnookBesideTheProgramOnlyWhenItExists) {
+    CGrivletDlg chooser(runner);
+    const QString help = QCoreApplication::applicationDirPath() + "/Varnook.chm";
+    QFile::remove(help);
+    click(chooser, "button9");
+    EXPECT_TRUE(runner.opened.isEmpty());
+
+    {
+        QFile f(help);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("help");
+    }
+    click(chooser, "button9");
+    QFile::remove(help);
+    EXPECT_EQ(runner.opened, QStringList{help});
+    EXPECT_TRUE(runner.seen.isEmpty());
+}
+
+TEST_F(ChooserTest, QuitAndEnterEndTheProgram) {
+    {
+        CGrivletApp app(runner);
+        runner.expect("CGrivletDlg", [](QDialog& d) { click(d, "button2"); });
+        EXPECT_EQ(app.run({"grivlet"}), 0);
+        EXPECT_EQ(runner.seen, QStringList{"CGrivletDlg"});
+    }
+    {
+        // Enter away from any button is the OK command: the chooser ends.
+        CGrivletDlg chooser(runner);
+        chooser.setFocus();
+        QTest::keyClick(&chooser, Qt::Key_Return);
+        EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    }
+}
+
+}  // namespace
+}  // namespace grivlet::app::test
