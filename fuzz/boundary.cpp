@@ -1,0 +1,100 @@
+// Fuzz target of the boundary readers: the input is one file, read by both the
+// 1:25,000 and the 1:200,000 reader, then listed as a ".mby" or ".sby" sheet
+// and converted into all six sets in a temporary folder. Bad input may log
+// lines but must never crash.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "convert/legacy/boundary_job.h"
+#include "platform/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WorkFolder {
+    fs::path path;
+    WorkFolder() {
+        // Many small sets are created and deleted: a memory file system when
+        // there is one.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                                  ? fs::path("/dev/shm")
+                                  : fs::temp_directory_path();
+        std::string templ = (base / "grivlet-fuzz-boundary-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        path = templ;
+        fs::create_directory(path / "in");
+        fs::create_directory(path / "out");
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+const fs::path& work_folder() {
+    static const WorkFolder folder;
+    return folder.path;
+}
+
+void write_input(const fs::path& file, const uint8_t* data, size_t size) {
+    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, fp);
+        std::fclose(fp);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace grivlet;
+    const fs::path in = work_folder() / "in";
+    const fs::path out = work_folder() / "out";
+    const fs::path file = in / "sheet.sby";
+    write_input(file, data, size);
+
+    // Both readers on the file, every layer, every area's rings put in order.
+    for (auto scale : {BoundaryScale::k25000, BoundaryScale::k200000}) {
+        BoundaryReader reader(scale);
+        int messages = 0;
+        reader.log = [&messages](const std::string&) { ++messages; };
+        if (!reader.open(file)) break;
+        std::vector<ShapePoint> points;
+        std::vector<int> starts;
+        while (reader.read_boundary_layer()) {
+            for (const BoundaryArea& area : reader.areas()) {
+                boundary_area_rings(reader, area, points, starts);
+                if (starts.empty()) continue;
+                ShapeHeader h = header_for(points.data(), static_cast<int>(points.size()), kShapePolygon);
+                ShapeWriter::orient_rings(h, static_cast<int>(starts.size()), starts.data(), points.data());
+            }
+        }
+    }
+
+    // One full conversion through the scan and the driver, into all six sets;
+    // the scale and the sea option alternate with the input.
+    const bool small_scale = size % 2 == 0;
+    const fs::path listed = in / (small_scale ? "sheet.mby" : "sheet.sby");
+    std::error_code ec;
+    if (small_scale) fs::rename(file, listed, ec);
+    RecordingHost host;
+    BoundaryDataSet ds(small_scale ? BoundaryScale::k25000 : BoundaryScale::k200000);
+    if (ds.scan_folder(in, host)) {
+        ConvertRequest r;
+        r.sheets = ds.sheet_rows();
+        r.output_folder = out;
+        r.options = {static_cast<int>(size / 2 % 2)};  // sea areas written or left out
+        r.zone = ds.zone_code(r);
+        ds.run(r, host);
+    }
+    fs::remove(listed, ec);
+    return 0;
+}
