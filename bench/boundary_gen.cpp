@@ -1,0 +1,226 @@
+// Writes a generated data folder in one of the boundary formats, for the
+// benchmark: boundary_gen <kind> <folder> <megabytes>, kind 200000 (".sby",
+// one sheet a file), 25000 (".mby", secondary sheets of one primary mesh a
+// file) or jmc (".dat", the same with roads, railways, rivers and
+// annotations). Each sheet is a grid of municipalities whose edges are lines
+// of many points; every cell is an area of four lines, plus the sea.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Out {
+public:
+    explicit Out(const fs::path& p) : fp_(std::fopen(p.c_str(), "wb")) {
+        if (!fp_) {
+            std::perror(p.c_str());
+            std::exit(1);
+        }
+    }
+    ~Out() {
+        flush();
+        std::fclose(fp_);
+    }
+    // A field of width w at the current column, v right-aligned.
+    Out& num(long v, int w) {
+        char b[32];
+        const int n = std::snprintf(b, sizeof b, "%*ld", w, v);
+        line_.append(b, static_cast<std::size_t>(n));
+        return *this;
+    }
+    Out& text(const char* s) {
+        line_ += s;
+        return *this;
+    }
+    Out& at(std::size_t column) {
+        if (line_.size() < column) line_.resize(column, ' ');
+        return *this;
+    }
+    void end(std::size_t pad_to = 0) {
+        if (line_.size() < pad_to) line_.resize(pad_to, ' ');
+        buf_ += line_;
+        buf_ += "\r\n";
+        ++lines_;
+        line_.clear();
+        if (buf_.size() > (1 << 20)) flush();
+    }
+    long lines() const { return lines_; }
+    long bytes() const { return written_ + static_cast<long>(buf_.size()); }
+    void flush() {
+        std::fwrite(buf_.data(), 1, buf_.size(), fp_);
+        written_ += static_cast<long>(buf_.size());
+        buf_.clear();
+    }
+
+private:
+    std::FILE* fp_;
+    std::string line_;
+    std::string buf_;
+    long lines_ = 0;
+    long written_ = 0;
+};
+
+constexpr int kGrid = 30;       // cells per side: 2 x 30 x 31 = 1860 lines
+constexpr int kPerEdge = 21;    // points per line
+
+struct Edge {
+    int x0, y0, x1, y1;
+};
+
+// Edges of the grid: horizontal first, then vertical; serial = index + 1.
+std::vector<Edge> grid_edges() {
+    std::vector<Edge> e;
+    const int step = 9000 / kGrid;
+    for (int i = 0; i <= kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) e.push_back({500 + j * step, 500 + i * step, 500 + (j + 1) * step, 500 + i * step});
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j <= kGrid; ++j) e.push_back({500 + j * step, 500 + i * step, 500 + j * step, 500 + (i + 1) * step});
+    return e;
+}
+
+int h_serial(int i, int j) { return i * kGrid + j + 1; }
+int v_serial(int i, int j) { return (kGrid + 1) * kGrid + i * (kGrid + 1) + j + 1; }
+
+void coordinates(Out& o, const Edge& e) {
+    for (int k = 0; k < kPerEdge; ++k) {
+        const int x = e.x0 + (e.x1 - e.x0) * k / (kPerEdge - 1) + (k % 2) * 7;
+        const int y = e.y0 + (e.y1 - e.y0) * k / (kPerEdge - 1) + (k % 3) * 5;
+        o.num(x, 5).num(y, 5);
+        if (k % 7 == 6 || k == kPerEdge - 1) o.end();
+    }
+}
+
+int lines_per_line_record() { return 1 + (kPerEdge + 6) / 7; }
+
+// Layer body sizes (lines), to write the headers first.
+long boundary_body_lines(const std::vector<Edge>& edges) {
+    const long areas = static_cast<long>(kGrid) * kGrid;
+    return static_cast<long>(edges.size()) * lines_per_line_record() + areas * 2;
+}
+
+void boundary_layer(Out& o, int layer_code, const std::vector<Edge>& edges) {
+    o.text("H2").num(layer_code, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(boundary_body_lines(edges), 5).end(72);
+    for (std::size_t s = 0; s < edges.size(); ++s) {
+        o.text("L   ").num(1, 2).num(static_cast<long>(s + 1), 5).num(1101, 6).at(29).num(13101, 5).at(39).num(13102, 5)
+            .at(49).num(kPerEdge, 6).end();
+        coordinates(o, edges[s]);
+    }
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) {
+            const int step = 9000 / kGrid;
+            o.text("A   ").num(13101 + i * kGrid + j, 5).at(14).num(500 + j * step + step / 2, 5)
+                .num(500 + i * step + step / 2, 5).num(1, 4).at(32);
+            if (layer_code == 1)
+                o.text("\x93\x8c\x8b\x9e\x93\x73").at(40).text("\x90\xe7\x91\xe3\x93\x63\x8b\xe6").at(56).text("X");
+            else
+                o.text("\x92\x72");
+            o.end();
+            o.num(1, 5).num(4, 4).num(h_serial(i, j), 5).num(v_serial(i, j + 1), 5).num(-h_serial(i + 1, j), 5)
+                .num(-v_serial(i, j), 5).end();
+        }
+}
+
+long jmc_layer1_lines(const std::vector<Edge>& edges) {
+    const long areas = static_cast<long>(kGrid) * kGrid;
+    return 2L * static_cast<long>(edges.size()) * lines_per_line_record() + 2 * areas * 2 + 1;
+}
+
+void jmc_layer1(Out& o, const std::vector<Edge>& edges) {
+    o.text("H2").num(1, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(jmc_layer1_lines(edges), 5).end(72);
+    for (int block = 0; block < 2; ++block) {
+        if (block == 1) o.text("N").end();
+        for (std::size_t s = 0; s < edges.size(); ++s) {
+            o.text("L ").num(1, 2).num(1, 2).num(static_cast<long>(s + 1), 5).num(1101, 6).at(29).num(13101, 5)
+                .num(13102, 5).num(kPerEdge, 6).end();
+            coordinates(o, edges[s]);
+        }
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j) {
+                o.text("A ").num(1, 2).num(13101 + i, 5).num(i * kGrid + j + 1, 5).num(0, 5).num(0, 5).num(4, 4).end();
+                o.num(h_serial(i, j), 5).num(v_serial(i, j + 1), 5).num(-h_serial(i + 1, j), 5).num(-v_serial(i, j), 5).end();
+            }
+    }
+}
+
+void jmc_line_layer(Out& o, int code, const std::vector<Edge>& edges, std::size_t count) {
+    o.text("H2").num(code, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(static_cast<long>(count) * lines_per_line_record(), 5).end(72);
+    for (std::size_t s = 0; s < count; ++s) {
+        o.text("L ").num(code, 2).num(1, 2).num(static_cast<long>(s + 1), 5).num(code * 1000 + 1, 6).at(29).num(0, 5)
+            .num(0, 5).num(kPerEdge, 6).end();
+        coordinates(o, edges[s]);
+    }
+}
+
+void jmc_notes(Out& o, int count) {
+    o.text("H2").num(7, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(count * 2L, 5).end(72);
+    for (int k = 0; k < count; ++k) {
+        o.text("P   ").num(1, 2).at(11).num(k * 37 % 10000, 5).num(k * 91 % 10000, 5).at(23).num(1, 2).end();
+        o.text("    ").at(28).num(k % 20, 2).at(32).text("\x93\x8c\x8b\x9e").end();
+    }
+}
+
+void sheet_header(Out& o, const char* code) {
+    o.text("M ").text(code).at(8).text("GENERATED").at(28).num(0, 3).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(0, 5).end(72);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: boundary_gen 200000|25000|jmc <folder> <megabytes>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const fs::path folder = argv[2];
+    const long target = std::atol(argv[3]) * 1000000L;
+    fs::create_directories(folder);
+    const auto edges = grid_edges();
+    long total = 0;
+    for (int file = 0; total < target; ++file) {
+        // Primary meshes 5339, 5340, ... 5438, ...: one file each.
+        const int p = 53 + file / 40;
+        const int q = 39 + file % 40;
+        char code[8];
+        std::snprintf(code, sizeof code, "%02d%02d", p % 100, q % 100);
+        if (kind == "200000") {
+            Out o(folder / (std::string(code) + ".sby"));
+            sheet_header(o, (std::string(code) + "00").c_str());
+            boundary_layer(o, 1, edges);
+            boundary_layer(o, 5, edges);
+            total += o.bytes();
+        } else if (kind == "25000") {
+            Out o(folder / (std::string(code) + ".mby"));
+            for (int s = 0; s < 4; ++s) {
+                char sub[16];
+                std::snprintf(sub, sizeof sub, "%s%d%d", code, s / 2, s % 2);
+                sheet_header(o, sub);
+                boundary_layer(o, 1, edges);
+                boundary_layer(o, 5, edges);
+            }
+            total += o.bytes();
+        } else if (kind == "jmc") {
+            Out o(folder / (std::string(code) + ".dat"));
+            for (int s = 0; s < 4; ++s) {
+                char sub[16];
+                std::snprintf(sub, sizeof sub, "%s%d%d", code, s / 2, s % 2);
+                sheet_header(o, sub);
+                jmc_layer1(o, edges);
+                jmc_line_layer(o, 2, edges, 600);
+                jmc_line_layer(o, 3, edges, 100);
+                jmc_line_layer(o, 5, edges, 300);
+                jmc_notes(o, 500);
+            }
+            total += o.bytes();
+        } else {
+            std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+            return 2;
+        }
+    }
+    std::printf("%s: %ld bytes in %s\n", kind.c_str(), total, folder.c_str());
+    return 0;
+}
