@@ -214,6 +214,7 @@ QWidget* ConverterView::build_layers() {
             auto* edit = new QLineEdit(inner);
             edit->setObjectName(QStringLiteral("name%1").arg(i));
             edit->setMinimumWidth(110);
+            edit->setMaximumWidth(220);
             connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 if (!updating_) model_.set_layer_name(i, cp(text));
             });
@@ -222,6 +223,7 @@ QWidget* ConverterView::build_layers() {
         }
     }
     grid->setRowStretch(per_column, 1);
+    grid->setColumnStretch(4, 1);
 
     if (layers.size() > 12) {
         auto* scroll = new QScrollArea(outer);

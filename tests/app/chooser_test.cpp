@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/grivlet_dlg.h"
+#include "dialogs/catalogue.h"
 #include "app_test_support.h"
 
 namespace grivlet::app::test {
@@ -75,6 +76,27 @@ TEST_F(ChooserTest, ShowsTheElevenDataSetButtonsInTheirGroupsWithHelpAndQuit) {
     EXPECT_FALSE(groups.contains(QStringLiteral("数値地図　空間データ基盤")));
 }
 
+// Each button starts its own data set's command: the input-folder dialog with
+// that data set's prompt (cancelled here, which returns to the chooser).
+TEST_F(ChooserTest, EachButtonAsksForTheFolderOfItsDataSet) {
+    CGrivletDlg chooser(runner);
+    for (const ShownButton& b : kShown) {
+        const DialogSpec* spec = nullptr;
+        for (const DialogSpec& d : dialog_catalogue())
+            if (d.command == b.id) spec = &d;
+        ASSERT_NE(spec, nullptr) << b.id;
+        runner.expect("CSelMapRoot", [spec](QDialog& d) {
+            EXPECT_EQ(label_text(d, "text1044"), QString::fromStdString(spec->prompt));
+            click(d, "button2");
+        });
+        chooser.button(b.id)->click();
+    }
+    EXPECT_EQ(runner.seen.size(), static_cast<qsizetype>(std::size(kShown)));
+    // Two prompts written out in full.
+    EXPECT_EQ(find_dialog_spec("10000")->prompt, "数値地図10000の入っているフォルダーを指定してください");
+    EXPECT_EQ(find_dialog_spec("jmc")->prompt, "JMCマップ（日本）の入っているフォルダーを指定してください");
+}
+
 TEST_F(ChooserTest, ContextMenuOpensTheVersionDialog) {
     CGrivletDlg chooser(runner);
     std::unique_ptr<QMenu> menu(chooser.make_menu());
@@ -84,6 +106,7 @@ TEST_F(ChooserTest, ContextMenuOpensTheVersionDialog) {
     runner.expect("CAboutDlg", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
         EXPECT_EQ(label_text(d, "version"), QStringLiteral("グリヴレット Ver 10.4.0"));
+        screenshot(d, "about");
         click(d, "button1");
     });
     about->trigger();

@@ -79,10 +79,11 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
             for (int c = 0; c < list->columnCount(); ++c) {
                 const ColumnSpec& col = spec.columns[static_cast<std::size_t>(c)];
                 EXPECT_EQ(list->headerItem()->text(c), u8(col.heading));
-                if (col.width == 0)
+                if (col.width == 0) {
                     EXPECT_TRUE(list->isColumnHidden(c));
-                else
+                } else {
                     EXPECT_EQ(list->columnWidth(c), col.width);
+                }
             }
             EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         }
@@ -98,7 +99,9 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
                 EXPECT_TRUE(view.layer_check(i)->isChecked());
             }
             EXPECT_EQ(view.layer_edit(i) != nullptr, l.has_name) << i;
-            if (view.layer_edit(i)) EXPECT_EQ(view.layer_edit(i)->text(), qs(l.name));
+            if (view.layer_edit(i)) {
+                EXPECT_EQ(view.layer_edit(i)->text(), qs(l.name));
+            }
         }
 
         // Buttons the catalogue lists, enabled as it says.
