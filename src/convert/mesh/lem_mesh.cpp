@@ -308,8 +308,8 @@ bool Mesh5mDataSet::scan_folder(const std::filesystem::path& folder, Host& host)
         return false;
     }
     const long long s = sheets_.front().spacing;
-    const long long limit = s * s * 100;
-    selection_limit_ = limit > 2147483647LL ? 2147483647 : static_cast<int>(limit);
+    // spacing x spacing x 100, kept inside the range of int.
+    selection_limit_ = (s > 4634 || s < -4634) ? 2147483647 : static_cast<int>(s * s * 100);
     return true;
 }
 
