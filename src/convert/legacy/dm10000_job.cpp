@@ -32,7 +32,11 @@ long long dm10000_int(std::string_view f) {
     return negative ? -r : r;
 }
 
-double dm10000_real(std::string_view f) {
+namespace {
+
+// The careful reading of a real: leading blanks, a sign, digits with at most
+// one decimal point; the first other character ends the number.
+double real_general(std::string_view f) {
     std::size_t i = 0;
     while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
     if (i < f.size() && f[i] == '+') ++i;
@@ -46,6 +50,35 @@ double dm10000_real(std::string_view f) {
     double d = 0;
     auto r = std::from_chars(f.data() + start, f.data() + i, d, std::chars_format::fixed);
     return r.ec == std::errc() ? d : 0.0;
+}
+
+}  // namespace
+
+double dm10000_real(std::string_view f) {
+    // Leading blanks, a sign, digits with at most one decimal point; the first
+    // other character ends the number. mantissa / 10^decimals is exact to the
+    // last bit while both fit a double (up to 15 digits, as in every field of
+    // this format), so the value is that of a decimal conversion; longer
+    // numbers take the general conversion.
+    std::size_t i = 0;
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+    if (i < f.size() && f[i] == '+') ++i;
+    bool negative = false;
+    if (i < f.size() && f[i] == '-') negative = true, ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') mantissa = mantissa * 10 + (f[i++] - '0'), ++digits;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+            mantissa = mantissa * 10 + (f[i++] - '0'), ++digits, ++decimals;
+    }
+    if (digits == 0) return 0.0;
+    if (digits > 15) return real_general(f);
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(mantissa) / kPow10[decimals];
+    return negative ? -v : v;
 }
 
 namespace {
