@@ -1,6 +1,8 @@
 // Record fields, the sheet header, JIS conversion and the folder scan.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "convert/dm/dm_dataset.h"
 #include "convert/dm/dm_format.h"
 #include "dm_text.h"
@@ -43,6 +45,32 @@ TEST(DmFields, RoundingToThousandthsGoesAwayFromZero) {
     EXPECT_DOUBLE_EQ(round_thousandth(-11.5), -11.5);
     EXPECT_DOUBLE_EQ(round_thousandth(2.00049), 2.0);
     EXPECT_DOUBLE_EQ(round_thousandth(-2.00049), -2.0);
+}
+
+TEST(DmFields, AxisGivesExactlyTheReferenceValue) {
+    // Integer fields take a shortcut through whole thousandths; the doubles
+    // must be the very same as those of the step-by-step computation.
+    std::uint32_t state = 7;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    const double origins[] = {0, -30, -12000, -30999.75, -11999.5, 123456.789, -0.001, 0.0005, 1e-9, 9999999};
+    const double scales[] = {1000, 100, 1};
+    for (double scale : scales) {
+        for (double origin : origins) {
+            const Axis axis(scale, origin);
+            for (int i = 0; i < 3000; ++i) {
+                const long long v = static_cast<long long>(next() % 20000000) - 10000000;
+                std::string text = std::to_string(v / (i % 7 == 0 ? 1000 : 1));
+                text = std::string(text.size() < 7 ? 7 - text.size() : 0, ' ') + text;
+                if (i % 11 == 0) text = text.substr(0, 3) + ".5";
+                const double a = axis(text), b = axis.reference(text);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << text << " " << scale << " " << origin;
+            }
+            for (const char* text : {"", "-", "   -0", "12ab", "0", " 1234567", "-9999999"}) {
+                const double a = axis(text), b = axis.reference(text);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << text << " " << scale << " " << origin;
+            }
+        }
+    }
 }
 
 TEST(DmText, JisToShiftJisByTheStandardRuleKeepingBlanks) {

@@ -36,10 +36,16 @@ void set_int(ShapeField& f, int v) {
     f.value.assign(buf, r.ptr);
 }
 
+// "%lf": fixed notation with six decimals.
 void set_double(ShapeField& f, double v) {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%lf", v);
-    f.value.assign(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    if (r.ec == std::errc{}) {
+        f.value.assign(buf, r.ptr);
+    } else {
+        const int n = std::snprintf(buf, sizeof buf, "%lf", v);
+        f.value.assign(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    }
 }
 
 // One output set: the item and its writer.

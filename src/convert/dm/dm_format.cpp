@@ -61,15 +61,38 @@ double to_double(std::string_view text) {
     bool negative = false;
     const std::size_t start = number_start(text, negative);
     std::size_t i = start;
-    while (i < text.size() && is_digit(text[i])) ++i;
+    // Digits and fraction digits as one integer: with at most 15 digits and a
+    // power of ten up to 1e22 both are exact doubles, and one division gives
+    // the correctly rounded value, as a full decimal conversion would.
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    while (i < text.size() && is_digit(text[i])) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+        ++digits;
+        ++i;
+    }
     const std::size_t int_end = i;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && is_digit(text[i])) ++i;
+        while (i < text.size() && is_digit(text[i])) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+            ++digits;
+            ++fraction;
+            ++i;
+        }
     }
     if (i == start || (int_end == start && i == start + 1)) return 0;  // nothing or "."
-    double v = 0;
-    std::from_chars(text.data() + start, text.data() + i, v, std::chars_format::fixed);
+    double v;
+    if (digits <= 15) {
+        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        v = static_cast<double>(mantissa);
+        if (fraction > 0) v /= kPow10[fraction];
+    } else {
+        v = 0;
+        std::from_chars(text.data() + start, text.data() + i, v, std::chars_format::fixed);
+    }
     return negative ? -v : v;
 }
 
@@ -119,7 +142,24 @@ std::string trim_trailing_blanks(std::string_view text) {
 
 double round_thousandth(double value) {
     const double scaled = value * 1000.0;
-    return std::trunc(scaled + (scaled >= 0 ? 0.5 : -0.5)) / 1000.0;
+    const double half = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
+    // Truncation through a 64-bit integer where it is exact; trunc() beyond.
+    const double whole = std::fabs(half) < 9.0e15 ? static_cast<double>(static_cast<std::int64_t>(half))
+                                                  : std::trunc(half);
+    return whole / 1000.0;
+}
+
+Axis::Axis(double scale, double origin) : scale_(scale), origin_(origin) {
+    const double k = origin * 1000.0;
+    if (scale == 1000.0 || scale == 100.0 || scale == 1.0) {
+        factor_ = static_cast<std::int64_t>(1000.0 / scale);
+        if (std::fabs(k) < 1.0e12) {
+            origin_k_ = static_cast<std::int64_t>(std::llround(k));
+            // Far from half a thousandth: every value of the field lands on an
+            // exact number of thousandths, as the rounding of the reference does.
+            exact_ = std::fabs(k - static_cast<double>(origin_k_)) < 1.0e-3;
+        }
+    }
 }
 
 // ---- data types and classification names -----------------------------------------

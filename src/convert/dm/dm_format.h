@@ -52,6 +52,47 @@ std::string trim_trailing_blanks(std::string_view text);
 // Value x 1000, 0.5 added away from zero, truncated, / 1000.
 double round_thousandth(double value);
 
+// One coordinate axis of a sheet: a field value in the sheet's unit divided by
+// the scale, added to the corner, taken to the nearest thousandth.
+class Axis {
+public:
+    Axis() = default;
+    Axis(double scale, double origin);
+    // round_thousandth(to_double(text) / scale + origin)
+    double reference(std::string_view text) const {
+        return round_thousandth(to_double(text) / scale_ + origin_);
+    }
+    // The same value. An integer field (the usual case) is computed in whole
+    // thousandths, which gives the very same double without the divisions.
+    double operator()(std::string_view text) const;
+
+private:
+    double scale_ = 1;
+    double origin_ = 0;
+    bool exact_ = false;           // origin is a whole number of thousandths
+    std::int64_t factor_ = 1000;   // thousandths per field unit
+    std::int64_t origin_k_ = 0;    // origin in thousandths
+};
+
+// The shortcut of Axis: defined here so that the readers inline it.
+inline double Axis::operator()(std::string_view text) const {
+    if (!exact_) return reference(text);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t v = 0;
+    int digits = 0;
+    for (; i < text.size() && (text[i] >= '0' && text[i] <= '9'); ++i, ++digits) v = v * 10 + (text[i] - '0');
+    if (digits > 9 || (i < text.size() && text[i] == '.')) return reference(text);
+    const std::int64_t k = (negative ? -v : v) * factor_ + origin_k_;
+    if (k == 0) return reference(text);  // keeps the sign the reference gives a zero
+    return static_cast<double>(k) / 1000.0;
+}
+
 // ---- data types and classification names -----------------------------------------
 
 constexpr int kTypeCount = 9;

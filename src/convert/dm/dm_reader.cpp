@@ -67,13 +67,9 @@ void GroupReader::report_progress() {
     reported_ = pos;
 }
 
-double GroupReader::to_x(std::string_view y_field) const {
-    return round_thousandth(to_double(y_field) / scale_ + header_.y0);
-}
+double GroupReader::to_x(std::string_view y_field) const { return x_axis_(y_field); }
 
-double GroupReader::to_y(std::string_view x_field) const {
-    return round_thousandth(to_double(x_field) / scale_ + header_.x0);
-}
+double GroupReader::to_y(std::string_view x_field) const { return y_axis_(x_field); }
 
 // The "M" record and the lines after it up to the group header. On return the
 // group header is the line read last.
@@ -99,6 +95,8 @@ bool GroupReader::read_header(std::string_view first) {
     }
     header_ = parse_header(lines);
     scale_ = header_.scale();
+    x_axis_ = Axis(scale_, header_.y0);
+    y_axis_ = Axis(scale_, header_.x0);
     if (!at_group) {
         log(texts().no_group_header);
         return false;

@@ -102,6 +102,8 @@ private:
     Progress* progress_;
     DmHeader header_;
     double scale_ = 1;
+    Axis x_axis_{1, 0};  // easting: Y fields and the corner's Y
+    Axis y_axis_{1, 0};  // northing: X fields and the corner's X
     std::vector<ShapePoint> points_;
     std::uint64_t reported_ = 0;
     std::string item_text_;

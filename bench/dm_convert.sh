@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A generated DM folder (default 4 sheets x 28 MB, over 100 MB) converted by
+# grivlet-cli (scan + every item), against cat of the same files measured in
+# the same run. Prints times, the throughput ratio and the peak memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+: "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
+gen="$GRIVLET_BUILD/bench/bench_dm_gen"
+cli="$GRIVLET_BUILD/grivlet-cli"
+[ -x "$gen" ] || cmake --build "$GRIVLET_BUILD" --target bench_dm_gen >/dev/null
+[ -x "$cli" ] || cmake --build "$GRIVLET_BUILD" --target grivlet-cli >/dev/null
+
+sheets=${SHEETS:-4}
+mb=${MB_PER_SHEET:-28}
+in=bench/out/dm/in-$sheets-$mb
+out=bench/out/dm/out
+if [ ! -d "$in" ]; then
+  rm -rf bench/out/dm
+  "$gen" "$in" "$sheets" "$mb"
+fi
+bytes=$(cat "$in"/* | wc -c)
+
+now() { date +%s.%N; }
+cat "$in"/* >/dev/null  # warm the page cache for both
+
+t0=$(now)
+cat "$in"/* >/dev/null
+t1=$(now)
+
+rm -rf "$out"
+mkdir -p "$out"
+t2=$(now)
+/usr/bin/time -v -o bench/out/dm/time.txt "$cli" convert dm "$in" "$out" --quiet || true
+t3=$(now)
+rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' bench/out/dm/time.txt)
+outbytes=$(cat "$out"/* | wc -c)
+
+awk -v b="$bytes" -v o="$outbytes" -v c="$(echo "$t1 - $t0" | bc -l)" -v g="$(echo "$t3 - $t2" | bc -l)" -v rss="$rss" 'BEGIN {
+  printf "input            %.1f MB in %s\n", b / 1048576, ENVIRON["in"]
+  printf "output           %.1f MB\n", o / 1048576
+  printf "cat              %.3f s  %.0f MB/s\n", c, b / 1048576 / c
+  printf "grivlet-cli      %.3f s  %.0f MB/s\n", g, b / 1048576 / g
+  printf "ratio            %.2f x cat (target: within 4x)\n", g / c
+  printf "peak memory      %.1f MB\n", rss / 1024
+}'
