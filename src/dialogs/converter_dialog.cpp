@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "dialogs/cdm_dlg.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 
@@ -476,14 +477,16 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
         ROW(Cs10000Dlg), ROW(Cs25000Dlg),   ROW(Cs200000Dlg),  ROW(Cs50mDlg),    ROW(Cs250mDlg),
         ROW(Cs1kmDlg),   ROW(CfdmapDlg),    ROW(Cs110Dlg),     ROW(Cs2500Dlg),   ROW(Cs10mTDlg),
         ROW(Cs25000aDlg), ROW(Cs2500aDlg),  ROW(Cs5mDlg),      ROW(Cs500Dlg),    ROW(Cs25000xDlg),
-        ROW(Cs25000t2Dlg), ROW(Cs25000t1Dlg), ROW(Cs25000bDlg), ROW(CdmDlg),     ROW(Cs10mvDlg),
+        ROW(Cs25000t2Dlg), ROW(Cs25000t1Dlg), ROW(Cs25000bDlg), ROW(CdmDlgModel), ROW(Cs10mvDlg),
         ROW(CsjDlg),
     };
 #undef ROW
     const DialogSpec* spec = find_dialog_spec(id);
     if (!spec) return nullptr;
+    // CdmDlg comes with its item list (CdmDlgModel).
+    const std::string_view wanted = spec->class_name == "CdmDlg" ? "CdmDlgModel" : spec->class_name;
     for (const Row& r : rows)
-        if (r.class_name == spec->class_name) return r.make(host, std::move(data_set));
+        if (r.class_name == wanted) return r.make(host, std::move(data_set));
     return nullptr;
 }
 
