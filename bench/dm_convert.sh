@@ -21,25 +21,37 @@ fi
 bytes=$(cat "$in"/* | wc -c)
 
 now() { date +%s.%N; }
-cat "$in"/* >/dev/null  # warm the page cache for both
+cat "$in"/* >/dev/null  # warm the page cache for all three
 
+# cat reading the files, and cat copying them into a file (the same bytes read
+# and written, as a converter must at least do).
 t0=$(now)
 cat "$in"/* >/dev/null
 t1=$(now)
-
 rm -rf "$out"
 mkdir -p "$out"
 t2=$(now)
-/usr/bin/time -v -o bench/out/dm/time.txt "$cli" convert dm "$in" "$out" --quiet || true
+cat "$in"/* >"$out/copy.dm"
+sync -f "$out/copy.dm" 2>/dev/null || true
 t3=$(now)
+rm -rf "$out"
+mkdir -p "$out"
+
+t4=$(now)
+/usr/bin/time -v -o bench/out/dm/time.txt "$cli" convert dm "$in" "$out" --quiet || true
+t5=$(now)
 rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' bench/out/dm/time.txt)
+cpu=$(awk -F: '/User time|System time/ {s += $2} END {print s}' bench/out/dm/time.txt)
 outbytes=$(cat "$out"/* | wc -c)
 
-awk -v b="$bytes" -v o="$outbytes" -v c="$(echo "$t1 - $t0" | bc -l)" -v g="$(echo "$t3 - $t2" | bc -l)" -v rss="$rss" 'BEGIN {
-  printf "input            %.1f MB in %s\n", b / 1048576, ENVIRON["in"]
-  printf "output           %.1f MB\n", o / 1048576
-  printf "cat              %.3f s  %.0f MB/s\n", c, b / 1048576 / c
-  printf "grivlet-cli      %.3f s  %.0f MB/s\n", g, b / 1048576 / g
-  printf "ratio            %.2f x cat (target: within 4x)\n", g / c
-  printf "peak memory      %.1f MB\n", rss / 1024
+awk -v b="$bytes" -v o="$outbytes" -v c="$(echo "$t1 - $t0" | bc -l)" -v w="$(echo "$t3 - $t2" | bc -l)" \
+    -v g="$(echo "$t5 - $t4" | bc -l)" -v cpu="$cpu" -v rss="$rss" -v folder="$in" 'BEGIN {
+  printf "input                  %.1f MB in %s\n", b / 1048576, folder
+  printf "output                 %.1f MB (every item of every sheet)\n", o / 1048576
+  printf "cat > /dev/null        %.3f s  %6.0f MB/s\n", c, b / 1048576 / c
+  printf "cat > file             %.3f s  %6.0f MB/s\n", w, b / 1048576 / w
+  printf "grivlet-cli convert    %.3f s  %6.0f MB/s  (%.3f s CPU)\n", g, b / 1048576 / g, cpu
+  printf "ratio to cat > file    %.2f x (target: within 4x)\n", g / w
+  printf "ratio to cat > null    %.2f x\n", g / c
+  printf "peak memory            %.1f MB\n", rss / 1024
 }'

@@ -398,7 +398,7 @@ TEST(DmLines, FileReadingAcrossBufferRefills) {
     TempDir dir;
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
-    bytes += std::string(3 << 20, 'x');  // one line longer than the buffer
+    bytes += std::string(3 << 20, 'x');  // no line end: handed out in pieces
     grivlet::test::write_file(dir / "f", bytes);
     LineReader in;
     ASSERT_TRUE(in.open(dir / "f"));
@@ -412,8 +412,10 @@ TEST(DmLines, FileReadingAcrossBufferRefills) {
             ASSERT_EQ(l, std::to_string(i));
         }
     }
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l.size(), 3u << 20);
+    for (int piece = 0; piece < 48; ++piece) {
+        ASSERT_TRUE(in.next(l));
+        ASSERT_EQ(l, std::string(1 << 16, 'x'));
+    }
     EXPECT_EQ(in.position(), bytes.size());
     EXPECT_FALSE(in.next(l));
 }

@@ -1,11 +1,15 @@
 #include "convert/dm/dm_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace grivlet::dm {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
+// A longer run of bytes without a line end (a file that is not text) is handed
+// out in pieces of this size, so that memory stays bounded.
+constexpr std::size_t kMaxLine = 1 << 16;
 }
 
 LineReader::~LineReader() { close(); }
@@ -73,7 +77,16 @@ bool LineReader::next(std::string_view& line) {
     }
     for (;;) {
         const char* start = data_ + begin_;
-        const void* nl = begin_ < end_ ? std::memchr(start, '\n', end_ - begin_) : nullptr;
+        const std::size_t avail = end_ - begin_;
+        const void* nl = avail ? std::memchr(start, '\n', std::min(avail, kMaxLine)) : nullptr;
+        if (!nl && avail >= kMaxLine) {
+            last_ = std::string_view(start, kMaxLine);
+            last_begin_ = begin_;
+            last_next_ = begin_ + kMaxLine;
+            begin_ = last_next_;
+            line = last_;
+            return true;
+        }
         if (!nl && fp_ && !eof_) {
             fill();  // more bytes, or eof_ set: the rest is the last line
             continue;

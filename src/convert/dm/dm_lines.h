@@ -24,7 +24,8 @@ public:
 
     // The next line without its line end (LF or CR LF). False at the end of the
     // file; a byte 0x1A (the end-of-file mark of old text files) ends it too.
-    // The view stays valid until the next call.
+    // A line of more than 64 KiB comes in pieces of 64 KiB. The view stays
+    // valid until the next call.
     bool next(std::string_view& line);
     // The line last returned is returned again by the next call.
     void unread();
