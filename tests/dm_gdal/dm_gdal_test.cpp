@@ -214,7 +214,7 @@ TEST_F(DmCli, ProjectionFollowsTheSheetsWhenTheyAgree) {
     TempDir out3;
     const auto r3 = cli({"convert", "dm", (test::source_dir() / "samples" / "dm").string(),
                          out3.path().string(), "--quiet"});
-    EXPECT_EQ(r3.exit_code, 1) << r3.err;  // its circles are not converted
+    EXPECT_EQ(r3.exit_code, 0) << r3.err;
     expect_contains(ogrinfo(out3 / "dmdt7102.shp"), "PROJCRS[\"JGD2000 / Japan Plane Rectangular CS IX\"");
 }
 
