@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "app/dialog_runner.h"
+#include "app/dm_sel_view.h"
 #include "app/drop_fields.h"
 #include "app/notice_dialogs.h"
 #include "app/qt_host.h"
@@ -80,6 +81,7 @@ ConverterView::ConverterView(ConverterDialog& model, DialogRunner& runner, QtHos
     setObjectName(QString::fromLatin1(model.spec().class_name.c_str()));
     setWindowTitle(u8(model.spec().caption));
     setWindowIcon(program_icon());
+    dm_ = dynamic_cast<CdmDlgModel*>(&model);
     previous_parent_ = host_.parent();
     host_.set_parent(this);
     build();
@@ -107,7 +109,7 @@ void ConverterView::build() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_lists(), 1);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(build_layers(), 1);
+    middle->addWidget(dm_ ? build_items() : build_layers(), 1);
     auto* right = new QVBoxLayout;
     if (QWidget* options = build_options()) right->addWidget(options);
     right->addWidget(build_projection());
@@ -236,19 +238,45 @@ QWidget* ConverterView::build_layers() {
         outer_layout->addWidget(inner);
     }
 
-    if (spec.select_buttons) {
-        auto* row = new QHBoxLayout;
-        // Ids 2 and 3: the cancel command (Escape, the close box) is 全選択.
-        auto* all = make_button(outer, 2, QStringLiteral("全選択"));
-        auto* none = make_button(outer, 3, QStringLiteral("全解除"));
-        row->addWidget(all);
-        row->addWidget(none);
-        row->addStretch();
-        outer_layout->addLayout(row);
-        connect(all, &QPushButton::clicked, this, [this] { model_.select_all_layers(); });
-        connect(none, &QPushButton::clicked, this, [this] { model_.clear_all_layers(); });
-    }
+    add_select_buttons(outer_layout);
     return outer;
+}
+
+QWidget* ConverterView::build_items() {
+    auto* outer = new QWidget(this);
+    auto* layout = new QVBoxLayout(outer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    item_list_ = make_list(outer, 1088, CdmDlgModel::item_columns());
+    item_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    item_list_->setMinimumWidth(560);
+    layout->addWidget(item_list_);
+    connect(item_list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        open_item(item_list_->indexOfTopLevelItem(item));
+    });
+    add_select_buttons(layout);
+    return outer;
+}
+
+void ConverterView::open_item(int row) {
+    if (!dm_ || row < 0 || row >= dm_->item_count()) return;
+    CDmSelDlg item(*dm_, row);
+    CDmSelView view(item, this);
+    runner_.run(view);
+    refresh();
+}
+
+void ConverterView::add_select_buttons(QVBoxLayout* layout) {
+    if (!model_.spec().select_buttons) return;
+    auto* row = new QHBoxLayout;
+    // Ids 2 and 3: the cancel command (Escape, the close box) is 全選択.
+    auto* all = make_button(this, 2, QStringLiteral("全選択"));
+    auto* none = make_button(this, 3, QStringLiteral("全解除"));
+    row->addWidget(all);
+    row->addWidget(none);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(all, &QPushButton::clicked, this, [this] { model_.select_all_layers(); });
+    connect(none, &QPushButton::clicked, this, [this] { model_.clear_all_layers(); });
 }
 
 QWidget* ConverterView::build_options() {
@@ -418,6 +446,18 @@ void ConverterView::refresh() {
         fill_list(target_list_, shown_target_);
     }
     count_->setText(qs(model_.selection_count_text()));
+
+    if (dm_ && item_list_) {
+        std::vector<std::vector<std::string>> items;
+        for (const DmItemRow& r : dm_->item_rows())
+            items.push_back({r.code, r.convert, r.class_name, r.type_name, r.shape_name, r.field_name});
+        if (items != shown_items_) {
+            shown_items_ = items;
+            std::vector<SheetRow> rows;
+            for (auto& cells : items) rows.push_back(SheetRow{cells});
+            fill_list(item_list_, rows);
+        }
+    }
 
     const auto& layers = model_.layers();
     for (std::size_t i = 0; i < layers.size() && i < layer_checks_.size(); ++i) {

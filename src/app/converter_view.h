@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/common/dataset.h"
+#include "dialogs/cdm_dlg.h"
 #include "dialogs/converter_dialog.h"
 
 class QAbstractButton;
@@ -22,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace grivlet::app {
 
@@ -45,6 +47,8 @@ public:
     QLabel* count_label() const { return count_; }
     QLineEdit* output_edit() const { return output_; }
     QCheckBox* layer_check(int index) const;
+    // The item list 1088 of the digital mapping data dialog (else nullptr).
+    QTreeWidget* item_list() const { return item_list_; }
     QLineEdit* layer_edit(int index) const;
 
 public slots:
@@ -57,6 +61,9 @@ private:
     void build();
     QWidget* build_lists();
     QWidget* build_layers();
+    QWidget* build_items();  // the digital mapping data dialog's item list
+    void open_item(int row);
+    void add_select_buttons(QVBoxLayout* layout);
     QWidget* build_options();
     QWidget* build_projection();
     QWidget* build_output();
@@ -80,6 +87,9 @@ private:
     std::vector<SheetRow> shown_data_;
     std::vector<SheetRow> shown_target_;
     QLabel* count_ = nullptr;
+    CdmDlgModel* dm_ = nullptr;
+    QTreeWidget* item_list_ = nullptr;
+    std::vector<std::vector<std::string>> shown_items_;
     std::vector<QCheckBox*> layer_checks_;  // nullptr where the layer has none
     std::vector<QLineEdit*> layer_edits_;   // nullptr where the layer has no name
     std::vector<std::vector<QAbstractButton*>> option_buttons_;  // radio / check options
