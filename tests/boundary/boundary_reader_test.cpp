@@ -408,3 +408,49 @@ TEST(BoundaryReader, LineEndsAndShortLinesOutsideLayers) {
 
 }  // namespace
 }  // namespace grivlet
+
+namespace grivlet {
+namespace {
+
+// Lines longer than the read buffer and lines across its ends come out whole;
+// a pushed-back line comes again and is counted once.
+TEST(RecordFile, LinesAcrossBufferEnds) {
+    test::TempDir dir;
+    std::vector<std::string> lines = {std::string(3 * 1024 * 1024 + 5, 'x'), "short", ""};
+    for (int i = 0; lines.size() < 200000; ++i) lines.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26));
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i % 2 ? "\r\n" : "\n");
+    text += "last";
+    lines.push_back("last");
+    test::write_file(dir / "f.txt", text);
+    RecordFile f;
+    ASSERT_TRUE(f.open(dir / "f.txt"));
+    std::string_view s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(f.next(s)) << i;
+        ASSERT_EQ(s, lines[i]) << i;
+        if (i == 1000) {
+            f.push_back();
+            ASSERT_TRUE(f.next(s));
+            ASSERT_EQ(s, lines[i]);
+        }
+    }
+    EXPECT_FALSE(f.next(s));
+    EXPECT_EQ(f.consumed(), text.size());
+}
+
+TEST(RecordFields, ReadLikeAtoi) {
+    const struct {
+        const char* line;
+        std::size_t off, width;
+        int value;
+    } cases[] = {{"  123", 0, 5, 123}, {"   -7", 0, 5, -7}, {"12 34", 0, 5, 12}, {"abcde", 0, 5, 0},
+                 {"1", 0, 5, 1},       {"12345", 3, 5, 45}, {"123", 5, 5, 0},   {"99999999", 0, 8, 99999999},
+                 {"x+42x", 1, 3, 42}};
+    for (const auto& c : cases) EXPECT_EQ(field_int(c.line, c.off, c.width), c.value) << c.line;
+    EXPECT_EQ(field_text("abc", 1, 5), "bc");
+    EXPECT_EQ(field_text("abc", 4, 5), "");
+}
+
+}  // namespace
+}  // namespace grivlet

@@ -161,6 +161,24 @@ TEST(JmcReader, EveryLayerIsReadAndHeaderKindsOneAndTwoAreAccepted) {
     EXPECT_EQ(fx.messages[0], fx.path_text + J(" ファイルのレイヤヘッダに対応できません。\n"));
 }
 
+// A layer whose count runs into the next sheet: one message, and the next
+// sheet's layer is read on its own origin.
+TEST(JmcReader, ShortLayerEndsAtTheNextSheetHeader) {
+    Fixture fx;
+    File f;
+    f.add(sheet("533946")).add(layer(2, 40)).add(two_point_line(1, 2));
+    f.add(sheet("533947")).add_layer(2, two_point_line(1, 2));
+    fx.open(f);
+    ASSERT_EQ(fx.reader.read_jmc_layer(), 2);
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0], fx.with_path("%s [533946] ファイルのレコード数が足りません。\n"));
+    ASSERT_EQ(fx.reader.read_jmc_layer(), 2);
+    EXPECT_EQ(fx.reader.sheet_code(), "533947");
+    EXPECT_DOUBLE_EQ(fx.reader.points()[fx.reader.line(1).first].x, (1 * 7.5 / 10000 + 8392.5) / 60);
+    EXPECT_EQ(fx.reader.read_jmc_layer(), 0);
+    EXPECT_EQ(fx.messages.size(), 1u);
+}
+
 TEST(JmcReader, FaultsAreReportedAndReadingGoesOn) {
     struct Case {
         const char* what;

@@ -111,7 +111,10 @@ int JmcReader::read_jmc_layer() {
             break;
         }
         const char kind = record_kind(s);
-        if (kind == 'H') {
+        // A sheet header ends the layer as a layer header does: read as a
+        // body line, the next sheet's first layer would be placed on this
+        // sheet's origin.
+        if (kind == 'H' || (kind == 'M' && s.size() > 70)) {
             report(format_text(t.short_records_sheet.c_str(), path_text_.c_str(), sheet_code_.c_str()));
             body_push_back();
             break;
