@@ -383,6 +383,17 @@ TEST_F(BoundaryGdal, CommandLine) {
         expect_valid_polygons(o / (std::string(c.id) == "jmc" ? "gyoseipoly.shp" : "pgyosei.shp"), 
                               std::string(c.set) == "agyosei" ? 2 : c.count);
     }
+    // Problems logged: exit status 1, the log lines on stderr in UTF-8.
+    TempDir in, o;
+    std::string text = test::read_file(test::fixtures_dir() / "boundary" / "jmc" / "5339.dat");
+    text.replace(text.find("L  1 2    5"), 1, "X");  // a line of the triangle's hole is lost
+    test::write_file(in / "5339.DAT", text);
+    const auto bad = test::run_command({cli.string(), "convert", "jmc", in.path().string(), o.path().string(), "--quiet"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_NE(bad.err.find("ファイルの一部のエリア [533946 - 2 - 109] を構成できません。"), std::string::npos) << bad.err;
+    EXPECT_EQ(features(o / "gyoseipoly.shp").size(), 2u);
+    EXPECT_EQ(features(o / "gyosei.shp").size(), 10u);
+
     // The sheet list as the dialog shows it.
     const auto scan = test::run_command({cli.string(), "scan", "25000", (test::fixtures_dir() / "boundary" / "25000").string()});
     EXPECT_EQ(scan.exit_code, 0) << scan.err;
