@@ -21,7 +21,6 @@
 #include "app/qt_text.h"
 #include "app/sel_map_root.h"
 #include "dialogs/catalogue.h"
-#include "dialogs/cdm_dlg.h"
 #include "dialogs/converter_dialog.h"
 
 namespace grivlet::app {
@@ -141,9 +140,7 @@ void CGrivletDlg::run_command(int command) {
     select.set_prompt(u8(spec->prompt));
     for (;;) {
         if (runner_.run(select) != QDialog::Accepted) return;
-        // The digital mapping data dialog has its item list model.
-        std::unique_ptr<ConverterDialog> model =
-            spec->item_list ? std::make_unique<CdmDlgModel>(host_) : make_dialog(spec->id, host_);
+        std::unique_ptr<ConverterDialog> model = make_dialog(spec->id, host_);
         if (!model) return;
         bool found = false;
         {

@@ -88,6 +88,8 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
             EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         }
         EXPECT_EQ(view.count_label()->text(), QStringLiteral("0"));
+        // The digital mapping data dialog shows its items in list 1088.
+        EXPECT_EQ(view.item_list() != nullptr, spec.item_list);
 
         // Layers: a check box where the layer has one, a name edit where it has a name.
         const auto& layers = model->layers();
@@ -324,6 +326,23 @@ TEST_F(ConverterViewTest, RunShowsProgressWithButtonsDisabledThenTheCompletion) 
     click(view, "button1");
     EXPECT_EQ(runner.opened, QStringList{qpath(out / "errorlog.txt")});
     EXPECT_TRUE(std::filesystem::exists(out / "errorlog.txt"));
+}
+
+TEST_F(ConverterViewTest, NoticeIsCStartDlgAndMessagesAreCaptionedWithTheTitle) {
+    runner.expect("CStartDlg", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("グリヴレット Ver4"));
+        EXPECT_EQ(label_text(d, "text1044"), QStringLiteral("座標系の違うデータを同時に変換できません。"));
+        click(d, "button1");
+    });
+    host.notice(J("座標系の違うデータを同時に変換できません。"));
+    runner.expect("MessageBox", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("グリヴレット"));
+        EXPECT_EQ(static_cast<QMessageBox&>(d).text(),
+                  QStringLiteral("出力フォルダー見つからないか作成に失敗しました。\n別なフォルダーを選択して下さい。"));
+        d.accept();
+    });
+    host.message_box(J("出力フォルダー見つからないか作成に失敗しました。\n別なフォルダーを選択して下さい。"));
+    EXPECT_EQ(runner.seen, (QStringList{"CStartDlg", "MessageBox"}));
 }
 
 TEST_F(ConverterViewTest, ProgressWindowScreenshot) {
