@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "dialogs/cdm_dlg.h"
+#include "convert/mesh/mesh_datasets.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 
@@ -432,6 +433,12 @@ bool Cs50mDlg::extra_checks() {
     return true;
 }
 
+void Cs5mDlg::after_scan() {
+    ConverterDialog::after_scan();
+    if (const auto* mesh = dynamic_cast<const Mesh5mDataSet*>(&data_set()))
+        selection_limit = mesh->selection_limit();
+}
+
 bool Cs5mDlg::extra_checks() {
     if (selection_limit > 0 && selection_count() > selection_limit) {
         char text[128];
@@ -484,7 +491,8 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
     const DialogSpec* spec = find_dialog_spec(id);
     if (!spec) return nullptr;
     // CdmDlg comes with its item list (CdmDlgModel).
-    const std::string_view wanted = spec->class_name == "CdmDlg" ? "CdmDlgModel" : spec->class_name;
+    std::string_view wanted = spec->class_name;
+    if (wanted == "CdmDlg") wanted = "CdmDlgModel";
     for (const Row& r : rows)
         if (r.class_name == wanted) return r.make(host, std::move(data_set));
     return nullptr;

@@ -219,10 +219,11 @@ protected:
 class Cs5mDlg : public ConverterDialog {
 public:
     explicit Cs5mDlg(Host& host, std::unique_ptr<DataSet> data_set = nullptr);
-    // The selection limit (set by the data set after its scan; 0: none).
+    // The selection limit (taken from the data set after its scan; 0: none).
     int selection_limit = 0;
 
 protected:
+    void after_scan() override;
     bool extra_checks() override;
 };
 

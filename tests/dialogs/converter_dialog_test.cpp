@@ -306,6 +306,18 @@ TEST(DialogConvert, FiveMetreSelectionLimit) {
     EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kConverted);
 }
 
+TEST(DialogConvert, FiveMetreLimitComesFromTheScan) {
+    const fs::path folder = test::source_dir() / "samples" / "5m";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no 5 m sample folder";
+    RecordingHost host;
+    auto dlg = make_dialog("5m", host);
+    dlg->set_settings(std::nullopt);
+    ASSERT_TRUE(dlg->scan_folder(folder));
+    auto* five = dynamic_cast<Cs5mDlg*>(dlg.get());
+    ASSERT_NE(five, nullptr);
+    EXPECT_GT(five->selection_limit, 0);
+}
+
 TEST(DialogConvert, NationalLandDialogConvertsNothing) {
     Fixture f("sj", four_sheets());
     f.dlg->add_all();
