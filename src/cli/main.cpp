@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,11 @@ public:
     void progress_open() override {}
     void progress_update(const ProgressState& s) override {
         if (!live_) return;
+        // Redrawn when the status changes, else at most ten times a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && s.message == last_message_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+        last_message_ = s.message;
+        last_draw_ = now;
         std::string line = u8(s.message);
         if (!s.item.empty()) line += "  " + u8(s.item);
         if (!s.percent_text.empty()) line += "  " + s.percent_text;
@@ -87,6 +93,8 @@ private:
     bool quiet_;
     bool live_;
     bool drawn_ = false;
+    std::string last_message_;
+    std::chrono::steady_clock::time_point last_draw_{};
     std::optional<std::filesystem::path> log_;
     std::string completion_;
 };
