@@ -25,10 +25,12 @@ bool LineReader::open(const std::filesystem::path& file) {
 
 void LineReader::open_memory(std::string_view bytes) {
     close();
-    data_ = bytes.data();
+    static const char kEmpty = 0;
+    data_ = bytes.empty() ? &kEmpty : bytes.data();
     end_ = bytes.size();
     eof_ = true;
-    if (const void* z = std::memchr(data_, 0x1A, end_)) end_ = static_cast<const char*>(z) - data_;
+    if (end_ > 0)
+        if (const void* z = std::memchr(data_, 0x1A, end_)) end_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
 }
 
 void LineReader::close() {
