@@ -328,6 +328,33 @@ TEST_F(ConverterViewTest, RunShowsProgressWithButtonsDisabledThenTheCompletion) 
     EXPECT_TRUE(std::filesystem::exists(out / "errorlog.txt"));
 }
 
+// The run pumps events, so Escape or the close box can arrive during it; in a
+// dialog where they would close it, nothing happens until the run is over.
+TEST_F(ConverterViewTest, EscapeDuringARunDoesNotCloseTheDialog) {
+    auto fake = std::make_unique<FakeDataSet>();
+    FakeDataSet* data = fake.get();
+    fake->rows = {row({"5339", "東京", "000000"})};
+    auto model = make_dialog("250m", host, std::move(fake));
+    ASSERT_TRUE(model->scan_folder(work()));
+    model->initialise();
+    ConverterView view(*model, runner, host);
+    view.show();
+    view.output_edit()->setText(qpath(work() / "out"));
+    click(view, "button1055");
+    data->on_run = [&](const ConvertRequest&, Host&) {
+        QTest::keyClick(&view, Qt::Key_Escape);
+        view.close();
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_FALSE(model->close_requested());
+        return true;
+    };
+    click(view, "button1");
+    EXPECT_TRUE(view.isVisible());
+    // Afterwards Escape closes it as before.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
+}
+
 TEST_F(ConverterViewTest, NoticeIsCStartDlgAndMessagesAreCaptionedWithTheTitle) {
     runner.expect("CStartDlg", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("グリヴレット Ver4"));
