@@ -20,8 +20,16 @@ TEST(MeshCode, GroupsReadLikeDecimalNumbers) {
         {"     ", 0, 5, 0},    {"ab", 0, 2, 0},        {"5339", 2, 2, 39},  {"5339", 4, 1, 0},
         {"53", 6, 1, 0},       {"12\r", 0, 5, 12},     {"+7", 0, 2, 7},     {"", 0, 5, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(group_int(c.text, c.pos, c.len), c.want) << '"' << c.text << '"';
+        // The cell readers' form agrees, and says when a field is beyond the line.
+        int v = -1;
+        const std::string_view text(c.text);
+        EXPECT_EQ(value_field(text, c.pos, c.len, v), c.pos < text.size()) << c.text;
+        if (c.pos < text.size()) {
+            EXPECT_EQ(v, c.want) << c.text;
+        }
+    }
 }
 
 TEST(MeshCode, SecondOrderCorner53_39_4_5) {

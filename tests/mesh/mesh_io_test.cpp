@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_header.h"
 #include "convert/mesh/mesh_io.h"
 #include "mesh/mesh_fixtures.h"
@@ -158,6 +159,23 @@ TEST(AsciiGrid, TenthsFormatMatchesPrintfOfTheFloat) {
         std::snprintf(want, sizeof want, "%.1f", static_cast<double>(static_cast<float>(v) / 10.0f));
         EXPECT_STREQ(mine, want) << v;
     }
+}
+
+TEST(ValueTexts, SameBytesAsPrintf) {
+    char mine[48], want[48];
+    auto check = [&](int v) {
+        format_tenths_lf(v, mine);
+        std::snprintf(want, sizeof want, "%lf", v / 10.0);
+        ASSERT_STREQ(mine, want) << v;
+        format_tenths_6_1(v, mine);
+        std::snprintf(want, sizeof want, "%6.1f", static_cast<double>(static_cast<float>(v) / 10.0f));
+        ASSERT_STREQ(mine, want) << v;
+        format_int(v, mine);
+        std::snprintf(want, sizeof want, "%d", v);
+        ASSERT_STREQ(mine, want) << v;
+    };
+    for (int v = -99999; v <= 99999; ++v) check(v);
+    for (int v : {2147483647, -2147483647, 800001, -12345678}) check(v);
 }
 
 TEST(AsciiGrid, HeaderAndRowsWithCrLf) {

@@ -77,10 +77,7 @@ std::string header_name(std::string_view line) {
 
 // One value of a record; false when the field lies beyond the end of the line.
 inline bool value_at(std::string_view line, int col, int& v) {
-    const std::size_t pos = kValueStart + 5 * static_cast<std::size_t>(col);
-    if (pos >= line.size()) return false;
-    v = mesh::group_int(line, pos, 5);
-    return true;
+    return mesh::value_field(line, kValueStart + 5 * static_cast<std::size_t>(col), 5, v);
 }
 
 }  // namespace
@@ -237,12 +234,11 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
             mesh::write_in_steps(progress, e.name, reached, values.size(), [&](std::size_t i) {
                 const int v = values[i];
                 if (v != kNoData) {
-                    std::snprintf(text, sizeof text, "%lf", v / 10.0);
-                    elev.value = text;
+                    elev.value.assign(text, mesh::format_tenths_lf(v, text));
                 } else if (sea == 1) {
-                    elev.value = "0";
+                    elev.value.assign(1, '0');
                 } else if (sea == 2) {
-                    elev.value = "-9999";
+                    elev.value.assign(text, mesh::format_int(kNoData, text));
                 } else {
                     return;  // 海部 出力しない
                 }

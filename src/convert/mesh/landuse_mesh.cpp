@@ -63,10 +63,10 @@ void read_tdu(LineReader& reader, const std::filesystem::path& path, const std::
         }
         if ((k + 1) % 10 == 0) progress.advance(name, 1);
         for (int col = 0; col < kCols10m; ++col) {
-            const std::size_t pos = kValueStart10m + 2 * static_cast<std::size_t>(col);
-            if (pos >= line.size()) break;
+            int v;
+            if (!mesh::value_field(line, kValueStart10m + 2 * static_cast<std::size_t>(col), 2, v)) break;
             // The class is held in one signed byte.
-            store(k, col, static_cast<std::int8_t>(mesh::group_int(line, pos, 2)));
+            store(k, col, static_cast<std::int8_t>(v));
         }
     }
 }
@@ -104,8 +104,7 @@ void write_landuse_points(const ConvertRequest& request, const std::vector<MeshS
             points.push_back({(col + 0.5) * 10.0 + e.west, mesh::landuse_row_y(e.south, k)});
         });
         for (std::size_t i = 0; i < values.size(); ++i) {
-            std::snprintf(text, sizeof text, "%d", values[i]);
-            code.value = text;
+            code.value.assign(text, mesh::format_int(values[i], text));
             writer.write_point(points[i].x, points[i].y);
             if ((i + 1) % 4000 == 0) progress.advance(e.name, 1);
         }
@@ -358,8 +357,9 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
                     for (int col = 0; col < 10; ++col) {
                         const std::size_t pos = kValueStart110 + 20 * static_cast<std::size_t>(r) +
                                                 2 * static_cast<std::size_t>(col);
-                        if (pos >= line.size()) break;
-                        values.push_back(mesh::group_int(line, pos, 2));
+                        int v;
+                        if (!mesh::value_field(line, pos, 2, v)) break;
+                        values.push_back(v);
                         points.push_back(mesh::cell_centre_deg(corner, mesh::kCells110.dx,
                                                                mesh::kCells110.dy, col, r));
                     }
@@ -369,8 +369,7 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
             const std::uint64_t reached = reader.position();
             reader.close();
             mesh::write_in_steps(progress, e.name, reached, values.size(), [&](std::size_t i) {
-                std::snprintf(text, sizeof text, "%d", values[i]);
-                lucode.value = text;
+                lucode.value.assign(text, mesh::format_int(values[i], text));
                 writer.write_point(points[i].x, points[i].y);
             });
         }

@@ -43,10 +43,7 @@ constexpr long long kMaxBandValues = 512LL * 1024 * 1024;
 constexpr int kMaxVolcanoSide = 100000;
 
 inline bool value_at(std::string_view line, long long col, int& v) {
-    const std::size_t pos = kValueStart + 5 * static_cast<std::size_t>(col);
-    if (pos >= line.size()) return false;
-    v = mesh::group_int(line, pos, 5);
-    return true;
+    return mesh::value_field(line, kValueStart + 5 * static_cast<std::size_t>(col), 5, v);
 }
 
 std::filesystem::path data_path(const MeshSheet& e) {
@@ -114,9 +111,7 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
                 if (!value_at(line, col, v)) break;
                 if (v == kNoData) continue;
                 const ShapePoint p = mesh::cell_centre_plane(e.west, e.south, d, e.rows, col, n);
-                const float f = static_cast<float>(v) / 10.0f;
-                std::snprintf(text, sizeof text, "%6.1f", static_cast<double>(f));
-                elev.value = text;
+                elev.value.assign(text, mesh::format_tenths_6_1(v, text));
                 writer.write_point(p.x, p.y);
             }
         }

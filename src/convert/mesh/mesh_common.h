@@ -48,6 +48,14 @@ void write_in_steps(Progress& progress, const std::string& name, std::uint64_t b
     progress.advance(name, step > 0 ? whole - 50 * share : whole);
 }
 
+// Value texts of elevations in tenths of a metre, the same bytes printf
+// gives: "%lf" of v / 10.0 and "%6.1f" of v / 10 in single precision. Return
+// the length written to out (at most 40 bytes).
+int format_tenths_lf(int v, char* out);
+int format_tenths_6_1(int v, char* out);
+// "%d".
+int format_int(int v, char* out);
+
 // A data line that holds nothing but a line end.
 bool is_blank_line(std::string_view line);
 

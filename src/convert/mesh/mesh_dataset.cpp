@@ -1,9 +1,11 @@
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "platform/cp932.h"
+#include "writers/ascii_grid.h"
 
 namespace grivlet {
 
@@ -81,6 +83,36 @@ std::string output_name(const ConvertRequest& request) {
 
 std::filesystem::path output_base(const ConvertRequest& request) {
     return request.output_folder / text_to_path(output_name(request));
+}
+
+// Tenths of magnitude up to 800000 survive the division and the rounding of
+// printf unchanged (see format_tenths); larger ones go through printf.
+constexpr int kFastTenths = 800000;
+
+int format_tenths_lf(int v, char* out) {
+    if (v > kFastTenths || v < -kFastTenths) return std::snprintf(out, 40, "%lf", v / 10.0);
+    int n = format_tenths(v, out);
+    for (int i = 0; i < 5; ++i) out[n++] = '0';
+    out[n] = 0;
+    return n;
+}
+
+int format_tenths_6_1(int v, char* out) {
+    if (v > kFastTenths || v < -kFastTenths)
+        return std::snprintf(out, 40, "%6.1f", static_cast<double>(static_cast<float>(v) / 10.0f));
+    char digits[24];
+    const int len = format_tenths(v, digits);
+    int n = 0;
+    for (; n < 6 - len; ++n) out[n] = ' ';
+    for (int i = 0; i < len; ++i) out[n++] = digits[i];
+    out[n] = 0;
+    return n;
+}
+
+int format_int(int v, char* out) {
+    const auto r = std::to_chars(out, out + 15, v);
+    *r.ptr = 0;
+    return static_cast<int>(r.ptr - out);
 }
 
 bool is_blank_line(std::string_view line) {

@@ -18,6 +18,26 @@ namespace grivlet::mesh {
 // optional sign, then digits up to the first non-digit. No digits (or a group
 // beyond the end of text): 0. Never reads outside text.
 int group_int(std::string_view text, std::size_t pos, std::size_t len);
+
+// group_int of a short field (at most 9 characters) that lies inside text:
+// the form the value readers use on every cell.
+inline int field_int(const char* p, std::size_t len) {
+    std::size_t i = 0;
+    while (i < len && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < len && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+    int v = 0;
+    for (; i < len && p[i] >= '0' && p[i] <= '9'; ++i) v = v * 10 + (p[i] - '0');
+    return negative ? -v : v;
+}
+// The value field text[pos, pos + len) (len at most 9); false when pos lies
+// beyond the end of text. A field cut by the end of text is read as far as it goes.
+inline bool value_field(std::string_view text, std::size_t pos, std::size_t len, int& v) {
+    if (pos >= text.size()) return false;
+    const std::size_t avail = text.size() - pos;
+    v = field_int(text.data() + pos, avail < len ? avail : len);
+    return true;
+}
 double group_double(std::string_view text, std::size_t pos, std::size_t len);
 
 // ---- regional mesh codes -----------------------------------------------------------
