@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void run(const std::vector<uint8_t>& bytes) {
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // Like libFuzzer, never hand over a null pointer, even for empty input.
+    static const uint8_t empty = 0;
+    LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());
 }
 
 void mutate_and_run(const std::vector<uint8_t>& seed, std::mt19937& rng) {
