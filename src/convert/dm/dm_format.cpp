@@ -12,18 +12,6 @@ namespace grivlet::dm {
 
 // ---- fixed-position fields ------------------------------------------------------
 
-std::string_view field(std::string_view line, int from, int to) {
-    if (from < 1 || to < from) return {};
-    const std::size_t b = static_cast<std::size_t>(from - 1);
-    if (b >= line.size()) return {};
-    return line.substr(b, static_cast<std::size_t>(to - from + 1));
-}
-
-char char_at(std::string_view line, int pos) {
-    if (pos < 1 || static_cast<std::size_t>(pos) > line.size()) return '\0';
-    return line[static_cast<std::size_t>(pos - 1)];
-}
-
 namespace {
 
 // Skips leading blanks and reads an optional sign; returns the position of the
@@ -42,20 +30,6 @@ std::size_t number_start(std::string_view t, bool& negative) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-int to_int(std::string_view text) {
-    bool negative = false;
-    std::size_t i = number_start(text, negative);
-    long long v = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > 2147483647LL) {  // fields are short; anything longer is garbage
-            v = 2147483647LL;
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -v : v);
-}
 
 double to_double(std::string_view text) {
     bool negative = false;

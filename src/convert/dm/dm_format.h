@@ -29,12 +29,37 @@ namespace grivlet::dm {
 // ---- fixed-position fields ------------------------------------------------------
 
 // Positions from..to (1-based, inclusive) of line, clipped to the line.
-std::string_view field(std::string_view line, int from, int to);
+inline std::string_view field(std::string_view line, int from, int to) {
+    if (from < 1 || to < from) return {};
+    const std::size_t b = static_cast<std::size_t>(from - 1);
+    if (b >= line.size()) return {};
+    return line.substr(b, static_cast<std::size_t>(to - from + 1));
+}
 // The character at position pos (1-based), or '\0' beyond the line.
-char char_at(std::string_view line, int pos);
+inline char char_at(std::string_view line, int pos) {
+    if (pos < 1 || static_cast<std::size_t>(pos) > line.size()) return '\0';
+    return line[static_cast<std::size_t>(pos - 1)];
+}
 // Decimal integer: leading blanks, an optional sign, digits; the first other
 // character ends it. Nothing readable: 0.
-int to_int(std::string_view text);
+inline int to_int(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > 2147483647LL) {  // fields are short; anything longer is garbage
+            v = 2147483647LL;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -v : v);
+}
 // Decimal number with an optional fraction, read the same way. Nothing readable: 0.
 double to_double(std::string_view text);
 // True when line is a record (begins with a letter: character code of "A" or
