@@ -32,7 +32,6 @@ rm -rf "$out"
 mkdir -p "$out"
 t2=$(now)
 cat "$in"/* >"$out/copy.dm"
-sync -f "$out/copy.dm" 2>/dev/null || true
 t3=$(now)
 rm -rf "$out"
 mkdir -p "$out"

@@ -153,7 +153,7 @@ TEST_F(DmGdal, DialogModelConversionReadsBack) {
     expect_contains(s, "番号 (Integer) = 5");
 }
 
-// grivlet-cli drives the same model. It needs the item list as its layers.
+// grivlet-cli drives the same model: the items are its layers.
 class DmCli : public DmGdal {
 protected:
     static test::CommandResult cli(std::vector<std::string> args) {
@@ -163,12 +163,7 @@ protected:
     void SetUp() override {
         DmGdal::SetUp();
         if (IsSkipped()) return;
-        const auto probe = cli({"scan", "dm", basic().string()});
-        ASSERT_EQ(probe.exit_code, 0) << probe.err;
-        TempDir out;
-        const auto r = cli({"convert", "dm", basic().string(), (out / "o").string(), "--layer", "3001", "--quiet"});
-        if (r.exit_code == 2 && r.err.find("no layer 3001") != std::string::npos)
-            GTEST_SKIP() << "grivlet-cli does not drive the CdmDlg item model yet (make_dialog(\"dm\"))";
+        ASSERT_TRUE(fs::exists(test::cli_path())) << test::cli_path();
     }
 };
 
