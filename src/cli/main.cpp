@@ -322,6 +322,12 @@ int cmd_convert(int argc, char** argv) {
         if (!dlg->set_option_by_cli(k, val))
             return usage_error("unknown option or value: " + k + "=" + val + " (see describe " +
                                spec->id + ")");
+    // Naming the zone or datum of a data set whose projection otherwise starts
+    // on 出力しない (dm) is choosing to write projection files.
+    const bool names_coordinate_system = std::any_of(a.sets.begin(), a.sets.end(), [](const auto& kv) {
+        return kv.first == "zone" || kv.first == "datum";
+    });
+    if (names_coordinate_system && !a.no_prj) dlg->set_projection(0);
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = utf8_to_cp932(output);
 

@@ -188,6 +188,21 @@ TEST_F(DmCli, ConvertChosenItemsWithNamesZoneAndDatum) {
     expect_contains(s, "STRING (String) = 日本語の注記テキスト");
 }
 
+TEST_F(DmCli, NamedZoneAndDatumWriteProjectionForASheetWithoutThem) {
+    TempDir out;
+    const auto r = cli({"convert", "dm", basic().string(), out.path().string(), "--sheet", "AB123456",
+                        "--layer", "3001", "--set", "zone=5", "--set", "datum=jgd2000", "--quiet"});
+    ASSERT_LE(r.exit_code, 1) << r.err;
+    expect_contains(ogrinfo(out / "dmdt3001.shp"), "PROJCRS[\"JGD2000 / Japan Plane Rectangular CS V\"");
+
+    TempDir out2;  // --no-prj still wins
+    const auto r2 = cli({"convert", "dm", basic().string(), out2.path().string(), "--sheet", "AB123456",
+                         "--layer", "3001", "--set", "zone=5", "--no-prj", "--quiet"});
+    ASSERT_LE(r2.exit_code, 1) << r2.err;
+    EXPECT_TRUE(fs::exists(out2 / "dmdt3001.shp"));
+    EXPECT_FALSE(fs::exists(out2 / "dmdt3001.prj"));
+}
+
 TEST_F(DmCli, ProjectionFollowsTheSheetsWhenTheyAgree) {
     TempDir out;
     const auto r = cli({"convert", "dm", basic().string(), out.path().string(), "--sheet", "09LD3511", "--quiet"});
