@@ -69,6 +69,18 @@ TEST_F(Trees, FirstOrderNodeMovesAllItsSheetsAndBack) {
     EXPECT_EQ(labels(trees.left())[3], "  533946 東京西");
 }
 
+TEST(TreesFill, NodeStartsWheneverTheFirstOrderCodeChanges) {
+    // Table order 5339, 5239, 5339: the left tree gets two nodes labelled 5339;
+    // on the right their sheets meet under one node.
+    Mesh50mTrees t;
+    t.fill({sheet(533945, "a"), sheet(523900, "b"), sheet(533946, "c")});
+    EXPECT_EQ(labels(t.left()), (std::vector<std::string>{"5239 横須賀", "  523900 b", "5339 東京",
+                                                          "  533945 a", "5339 東京", "  533946 c"}));
+    t.add_all();
+    EXPECT_EQ(labels(t.right()), (std::vector<std::string>{"5239 横須賀", "  523900 b", "5339 東京",
+                                                           "  533945 a", "  533946 c"}));
+}
+
 TEST_F(Trees, AllAndNothing) {
     trees.add_all();
     EXPECT_TRUE(trees.left().empty());
