@@ -8,15 +8,36 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 18;
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of u; returns their count.
 int write_uint(std::uint32_t u, char* out) {
+    if (u < 10) {
+        out[0] = static_cast<char>('0' + u);
+        return 1;
+    }
+    if (u < 100) {
+        std::memcpy(out, kDigitPairs + 2 * u, 2);
+        return 2;
+    }
     char tmp[12];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
-    return n;
+    int n = 12;
+    while (u >= 100) {
+        n -= 2;
+        std::memcpy(tmp + n, kDigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        n -= 2;
+        std::memcpy(tmp + n, kDigitPairs + 2 * u, 2);
+    } else {
+        tmp[--n] = static_cast<char>('0' + u);
+    }
+    std::memcpy(out, tmp + n, static_cast<std::size_t>(12 - n));
+    return 12 - n;
 }
 
 }  // namespace

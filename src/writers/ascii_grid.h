@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,7 +42,12 @@ public:
     void put_tenths(std::int32_t v, std::int32_t nodata) {
         reserve(24);
         if (v == nodata) {
-            put_int_raw(v);
+            if (v == -9999) {
+                std::memcpy(buf_.data() + pos_, "-9999", 5);
+                pos_ += 5;
+            } else {
+                put_int_raw(v);
+            }
         } else {
             pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
         }
