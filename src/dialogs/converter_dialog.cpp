@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "dialogs/cdm_dlg.h"
+#include "dialogs/cs50m_trees.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
@@ -485,14 +486,16 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
         ROW(Cs1kmDlg),   ROW(CfdmapDlg),    ROW(Cs110Dlg),     ROW(Cs2500Dlg),   ROW(Cs10mTDlg),
         ROW(Cs25000aDlg), ROW(Cs2500aDlg),  ROW(Cs5mDlg),      ROW(Cs500Dlg),    ROW(Cs25000xDlg),
         ROW(Cs25000t2Dlg), ROW(Cs25000t1Dlg), ROW(Cs25000bDlg), ROW(CdmDlgModel), ROW(Cs10mvDlg),
-        ROW(CsjDlg),
+        ROW(CsjDlg),        ROW(Cs50mTreeDlg),
     };
 #undef ROW
     const DialogSpec* spec = find_dialog_spec(id);
     if (!spec) return nullptr;
-    // CdmDlg comes with its item list (CdmDlgModel).
+    // CdmDlg comes with its item list (CdmDlgModel), Cs50mDlg with its two
+    // sheet trees (Cs50mTreeDlg).
     std::string_view wanted = spec->class_name;
     if (wanted == "CdmDlg") wanted = "CdmDlgModel";
+    if (wanted == "Cs50mDlg") wanted = "Cs50mTreeDlg";
     for (const Row& r : rows)
         if (r.class_name == wanted) return r.make(host, std::move(data_set));
     return nullptr;

@@ -5,7 +5,9 @@
 #include <typeinfo>
 
 #include "dialogs/catalogue.h"
+#include "dialogs/cdm_dlg.h"
 #include "dialogs/converter_dialog.h"
+#include "dialogs/cs50m_trees.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -124,6 +126,15 @@ TEST(Catalogue, EveryDialogRow) {
             EXPECT_EQ(dlg->option_values()[g], d->options[g].default_value);
     }
     EXPECT_EQ(classes.size(), 21u);
+}
+
+// The two dialogs that differ from the generic lists come with their own models.
+TEST(Catalogue, SpecialDialogsComeWithTheirModels) {
+    RecordingHost host;
+    auto dm = make_dialog("dm", host);
+    EXPECT_NE(dynamic_cast<CdmDlgModel*>(dm.get()), nullptr);
+    auto m50 = make_dialog("50m", host);
+    EXPECT_NE(dynamic_cast<Cs50mTreeDlg*>(m50.get()), nullptr);
 }
 
 TEST(Catalogue, DbfMarksButtonsAndParticulars) {
