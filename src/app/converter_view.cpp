@@ -66,6 +66,32 @@ QTreeWidget* make_list(QWidget* parent, int id, const std::vector<ColumnSpec>& c
     return list;
 }
 
+QTreeWidget* make_tree(QWidget* parent, int id) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("list%1").arg(id));
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSortingEnabled(false);  // the model sorts its nodes
+    tree->setMinimumSize(240, 200);
+    return tree;
+}
+
+// A tree as text (labels, nesting, expansion), to see whether it changed.
+std::string tree_key(const std::vector<Mesh50mTrees::Node>& nodes) {
+    std::string key;
+    for (const auto& n : nodes) {
+        key += n.label;
+        key += n.expanded ? "\x01+" : "\x01-";
+        for (const auto& c : n.children) {
+            key += "\x02";
+            key += c.label;
+        }
+        key += "\x03";
+    }
+    return key;
+}
+
 bool same_rows(const std::vector<SheetRow>& a, const std::vector<SheetRow>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -82,6 +108,7 @@ ConverterView::ConverterView(ConverterDialog& model, DialogRunner& runner, QtHos
     setWindowTitle(u8(model.spec().caption));
     setWindowIcon(program_icon());
     dm_ = dynamic_cast<CdmDlgModel*>(&model);
+    trees_ = dynamic_cast<Cs50mTreeDlg*>(&model);
     previous_parent_ = host_.parent();
     host_.set_parent(this);
     build();
@@ -127,8 +154,8 @@ QWidget* ConverterView::build_lists() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("データ一覧"), box), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("変換対象データ"), box), 0, 2);
-    data_list_ = make_list(box, 1051, spec.columns);
-    target_list_ = make_list(box, 1052, spec.columns);
+    data_list_ = trees_ ? make_tree(box, 1051) : make_list(box, 1051, spec.columns);
+    target_list_ = trees_ ? make_tree(box, 1052) : make_list(box, 1052, spec.columns);
     grid->addWidget(data_list_, 1, 0);
     grid->addWidget(target_list_, 1, 2);
 
@@ -138,9 +165,8 @@ QWidget* ConverterView::build_lists() {
     auto* remove = make_button(box, 1054, QStringLiteral("<< 削除 <<"));
     moves->addWidget(add);
     moves->addWidget(remove);
-    connect(add, &QPushButton::clicked, this, [this] { model_.add(selected_rows(data_list_)); });
-    connect(remove, &QPushButton::clicked, this,
-            [this] { model_.remove(selected_rows(target_list_)); });
+    connect(add, &QPushButton::clicked, this, &ConverterView::on_add);
+    connect(remove, &QPushButton::clicked, this, &ConverterView::on_remove);
     if (spec.add_all) {
         auto* add_all = make_button(box, 1055, QStringLiteral(">> 全て追加 >>"));
         auto* remove_all = make_button(box, 1056, QStringLiteral("<< 全て削除 <<"));
@@ -169,6 +195,8 @@ QWidget* ConverterView::build_lists() {
     count_row->addWidget(count_);
     grid->addLayout(count_row, 2, 2);
 
+    // In the trees a double click only opens or closes a node.
+    if (trees_) return box;
     connect(data_list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         model_.double_click_data(data_list_->indexOfTopLevelItem(item));
     });
@@ -427,6 +455,42 @@ void ConverterView::fill_list(QTreeWidget* list, const std::vector<SheetRow>& ro
     list->setUpdatesEnabled(true);
 }
 
+void ConverterView::fill_tree(QTreeWidget* tree, const std::vector<Mesh50mTrees::Node>& nodes) {
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    for (const auto& n : nodes) {
+        auto* root = new QTreeWidgetItem(QStringList{qs(n.label)});
+        for (const auto& c : n.children) root->addChild(new QTreeWidgetItem(QStringList{qs(c.label)}));
+        tree->addTopLevelItem(root);
+        root->setExpanded(n.expanded);
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+std::optional<Mesh50mTrees::Ref> ConverterView::current_node(QTreeWidget* tree) {
+    QTreeWidgetItem* item = tree->currentItem();
+    if (!item || !item->isSelected()) return std::nullopt;
+    if (QTreeWidgetItem* parent = item->parent())
+        return Mesh50mTrees::Ref{tree->indexOfTopLevelItem(parent), parent->indexOfChild(item)};
+    return Mesh50mTrees::Ref{tree->indexOfTopLevelItem(item), -1};
+}
+
+void ConverterView::on_add() {
+    if (!trees_) {
+        model_.add(selected_rows(data_list_));
+        return;
+    }
+    if (const auto ref = current_node(data_list_)) trees_->add_node(*ref);
+}
+
+void ConverterView::on_remove() {
+    if (!trees_) {
+        model_.remove(selected_rows(target_list_));
+        return;
+    }
+    if (const auto ref = current_node(target_list_)) trees_->remove_node(*ref);
+}
+
 std::vector<int> ConverterView::selected_rows(QTreeWidget* list) {
     std::vector<int> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -437,13 +501,26 @@ std::vector<int> ConverterView::selected_rows(QTreeWidget* list) {
 void ConverterView::refresh() {
     if (updating_) return;
     updating_ = true;
-    if (!same_rows(shown_data_, model_.data_rows())) {
-        shown_data_ = model_.data_rows();
-        fill_list(data_list_, shown_data_);
-    }
-    if (!same_rows(shown_target_, model_.target_rows())) {
-        shown_target_ = model_.target_rows();
-        fill_list(target_list_, shown_target_);
+    if (trees_) {
+        const std::string left = tree_key(trees_->trees().left());
+        const std::string right = tree_key(trees_->trees().right());
+        if (left != shown_left_) {
+            shown_left_ = left;
+            fill_tree(data_list_, trees_->trees().left());
+        }
+        if (right != shown_right_) {
+            shown_right_ = right;
+            fill_tree(target_list_, trees_->trees().right());
+        }
+    } else {
+        if (!same_rows(shown_data_, model_.data_rows())) {
+            shown_data_ = model_.data_rows();
+            fill_list(data_list_, shown_data_);
+        }
+        if (!same_rows(shown_target_, model_.target_rows())) {
+            shown_target_ = model_.target_rows();
+            fill_list(target_list_, shown_target_);
+        }
     }
     count_->setText(qs(model_.selection_count_text()));
 

@@ -8,11 +8,14 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "convert/common/dataset.h"
 #include "dialogs/cdm_dlg.h"
 #include "dialogs/converter_dialog.h"
+#include "dialogs/cs50m_trees.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -71,6 +74,11 @@ private:
 
     void refresh();
     static void fill_list(QTreeWidget* list, const std::vector<SheetRow>& rows);
+    static void fill_tree(QTreeWidget* tree, const std::vector<Mesh50mTrees::Node>& nodes);
+    // The node of the current item of a tree, or nullopt.
+    static std::optional<Mesh50mTrees::Ref> current_node(QTreeWidget* tree);
+    void on_add();
+    void on_remove();
     static std::vector<int> selected_rows(QTreeWidget* list);
     void on_convert();
     void browse_output();
@@ -88,6 +96,8 @@ private:
     std::vector<SheetRow> shown_target_;
     QLabel* count_ = nullptr;
     CdmDlgModel* dm_ = nullptr;
+    Cs50mTreeDlg* trees_ = nullptr;  // the 50 m dialog: two trees instead of the lists
+    std::string shown_left_, shown_right_;
     QTreeWidget* item_list_ = nullptr;
     std::vector<std::vector<std::string>> shown_items_;
     std::vector<QCheckBox*> layer_checks_;  // nullptr where the layer has none

@@ -74,7 +74,14 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         EXPECT_EQ(view.windowTitle(), u8(spec.caption));
 
         // Both lists get the catalogue's columns; a width-0 column is hidden.
+        // The 50 m dialog has two trees of labels instead.
         for (QTreeWidget* list : {view.data_list(), view.target_list()}) {
+            if (spec.tree_views) {
+                EXPECT_TRUE(list->isHeaderHidden());
+                EXPECT_EQ(list->columnCount(), 1);
+                EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+                continue;
+            }
             ASSERT_EQ(list->columnCount(), static_cast<int>(spec.columns.size()));
             for (int c = 0; c < list->columnCount(); ++c) {
                 const ColumnSpec& col = spec.columns[static_cast<std::size_t>(c)];
