@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <cstdlib>
@@ -51,8 +53,33 @@ void screenshot(QWidget& window, const std::string& name) {
     QApplication::processEvents();
     const std::filesystem::path dir = grivlet::test::binary_dir() / "screenshots";
     std::filesystem::create_directories(dir);
-    const QPixmap image = window.grab();
-    EXPECT_FALSE(image.isNull());
+    const QPixmap content = window.grab();
+    EXPECT_FALSE(content.isNull());
+    // The offscreen platform draws no window frame: a plain caption bar with the
+    // window's title goes above the picture.
+    const int bar = 26;
+    QPixmap image(content.width(), content.height() + bar);
+    image.fill(QColor(0x3c, 0x5a, 0x82));
+    {
+        QPainter p(&image);
+        p.drawPixmap(0, bar, content);
+        QFont font = QApplication::font();
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        int x = 8;
+        // A window without a system menu (the progress window) shows no icon.
+        const Qt::WindowFlags flags = window.windowFlags();
+        const bool system_menu =
+            !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowSystemMenuHint);
+        const QIcon icon = window.windowIcon();
+        if (system_menu && !icon.isNull()) {
+            p.drawPixmap(6, 5, icon.pixmap(16, 16));
+            x = 28;
+        }
+        p.drawText(QRect(x, 0, image.width() - x - 4, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   window.windowTitle());
+    }
     EXPECT_TRUE(image.save(qpath(dir / (name + ".png")), "PNG"));
 }
 
