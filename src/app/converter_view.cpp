@@ -24,6 +24,8 @@
 #include "app/notice_dialogs.h"
 #include "app/qt_host.h"
 #include "app/qt_text.h"
+#include "app/search_dlg.h"
+#include "dialogs/sheet_search.h"
 
 namespace grivlet::app {
 
@@ -182,6 +184,8 @@ QWidget* ConverterView::build_lists() {
         auto* button = make_button(box, b.id, u8(b.caption));
         button->setEnabled(b.enabled);
         moves->addWidget(button);
+        if (b.id == 1066 && search_column(spec) >= 0)
+            connect(button, &QPushButton::clicked, this, &ConverterView::search);
     }
     moves->addStretch();
     grid->addLayout(moves, 1, 1);
@@ -585,6 +589,12 @@ void ConverterView::on_convert() {
     model_.output_folder = cp(output_->text());
     model_.convert();
     refresh();
+}
+
+void ConverterView::search() {
+    CSaerchName dlg(this);
+    if (runner_.run(dlg) != QDialog::Accepted) return;
+    search_and_add(model_, cp(dlg.text()));
 }
 
 void ConverterView::browse_output() {

@@ -82,6 +82,8 @@ private:
     static std::vector<int> selected_rows(QTreeWidget* list);
     void on_convert();
     void browse_output();
+    // 1066 "市区町村検索" / "図名検索": CSaerchName, then the matching rows move.
+    void search();
 
     ConverterDialog& model_;
     DialogRunner& runner_;

@@ -362,6 +362,36 @@ TEST_F(ConverterViewTest, EscapeDuringARunDoesNotCloseTheDialog) {
     EXPECT_FALSE(view.isVisible());
 }
 
+TEST_F(ConverterViewTest, SearchButtonAsksForTheTextAndMovesTheMatchingSheets) {
+    auto fake = std::make_unique<FakeDataSet>();
+    fake->rows = {row({"A01", "千代田区", "0 , 0  1 , 1"}), row({"A02", "中央区", "0 , 0  1 , 1"}),
+                  row({"A03", "中央町", "0 , 0  1 , 1"})};
+    auto model = make_dialog("2500", host, std::move(fake));
+    ASSERT_TRUE(model->scan_folder(work()));
+    ConverterView view(*model, runner, host);
+    auto* search = view.findChild<QPushButton*>("button1066");
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->text(), QStringLiteral("市区町村検索"));
+
+    runner.expect("CSaerchName", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("検索"));
+        child<QLineEdit>(d, "edit1060")->setText(QStringLiteral("中央"));
+        click(d, "button1");
+    });
+    search->click();
+    EXPECT_EQ(view.count_label()->text(), QStringLiteral("2"));
+    ASSERT_EQ(view.target_list()->topLevelItemCount(), 2);
+    EXPECT_EQ(view.target_list()->topLevelItem(0)->text(1), QStringLiteral("中央区"));
+
+    // ｷｬﾝｾﾙ moves nothing, even for a text that would match.
+    runner.expect("CSaerchName", [](QDialog& d) {
+        child<QLineEdit>(d, "edit1060")->setText(QStringLiteral("千代田"));
+        click(d, "button2");
+    });
+    search->click();
+    EXPECT_EQ(view.count_label()->text(), QStringLiteral("2"));
+}
+
 TEST_F(ConverterViewTest, NoticeIsCStartDlgAndMessagesAreCaptionedWithTheTitle) {
     runner.expect("CStartDlg", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("グリヴレット Ver4"));
