@@ -6,9 +6,15 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp932.h"
 #include "writers/projection.h"
@@ -40,9 +46,13 @@ void put_le16(unsigned char* p, int v) {
 }
 
 void put_double(unsigned char* p, double d) {
-    std::uint64_t u;
-    std::memcpy(&u, &d, 8);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &d, 8);
+    } else {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+    }
 }
 
 // The 100-byte header of a main or index file.
@@ -118,8 +128,31 @@ double text_to_double(const std::string& v) {
         if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
         if (digits() > 0) end = i;
     }
+    // from_chars gives the correctly rounded value, as strtod does, without
+    // the locale's decimal point; it takes no '+', and values out of range
+    // (and anything else it does not read to the end) are left to strtod.
+    const char* b = v.data() + start;
+    const char* e = v.data() + end;
+    if (*b == '+') ++b;
+    double d = 0;
+    const auto r = std::from_chars(b, e, d);
+    if (r.ec == std::errc() && r.ptr == e) return d;
     const std::string number = v.substr(start, end - start);
     return std::strtod(number.c_str(), nullptr);
+}
+
+// A number value already in the form it is written in: "0", or an optional
+// '-' and up to 18 digits without a leading zero (no saturation).
+bool plain_integer(const std::string& v) {
+    const std::size_t n = v.size();
+    if (n == 0 || n > 18) return false;
+    const char* p = v.data();
+    std::size_t i = p[0] == '-' ? 1 : 0;
+    if (i == n) return false;
+    if (p[i] == '0') return n == 1;
+    for (; i < n; ++i)
+        if (static_cast<unsigned>(p[i] - '0') > 9) return false;
+    return true;
 }
 
 // Decimal digits of v; returns the length.
@@ -203,6 +236,26 @@ ShapeHeader header_for(const ShapePoint* points, int count, int shape_type) {
     h.part_count = 1;
     h.point_count = count > 0 ? count : 0;
     if (!points || count <= 0) return h;
+#if defined(__SSE2__)
+    // x and y side by side. In each lane minpd(p, low) is p < low ? p : low,
+    // which is std::min(low, p), and maxpd(p, high) is std::max(high, p): the
+    // same comparisons in the same order as one coordinate at a time.
+    static_assert(sizeof(ShapePoint) == 16 && offsetof(ShapePoint, y) == 8);
+    __m128d low = _mm_loadu_pd(&points[0].x);
+    __m128d high = low;
+    for (int i = 1; i < count; ++i) {
+        const __m128d p = _mm_loadu_pd(&points[i].x);
+        low = _mm_min_pd(p, low);
+        high = _mm_max_pd(p, high);
+    }
+    double l[2], u[2];
+    _mm_storeu_pd(l, low);
+    _mm_storeu_pd(u, high);
+    h.xmin = l[0];
+    h.ymin = l[1];
+    h.xmax = u[0];
+    h.ymax = u[1];
+#else
     h.xmin = h.xmax = points[0].x;
     h.ymin = h.ymax = points[0].y;
     for (int i = 1; i < count; ++i) {
@@ -211,6 +264,7 @@ ShapeHeader header_for(const ShapePoint* points, int count, int shape_type) {
         h.ymin = std::min(h.ymin, points[i].y);
         h.ymax = std::max(h.ymax, points[i].y);
     }
+#endif
     return h;
 }
 
@@ -223,25 +277,26 @@ bool BufferedFile::create(const std::filesystem::path& p) {
     fp_ = std::fopen(p.c_str(), "wb");
     if (!fp_) return false;
     std::setvbuf(fp_, nullptr, _IONBF, 0);
-    buf_.resize(kBufferSize);
+    buf_.reset(new unsigned char[kBufferSize]);  // no need to clear it
+    capacity_ = kBufferSize;
     used_ = 0;
     written_ = 0;
     failed_ = false;
     return true;
 }
 
-void BufferedFile::write(const void* data, std::size_t n) {
+void BufferedFile::write_through(const void* data, std::size_t n) {
     if (!fp_ || n == 0) return;
     const auto* p = static_cast<const unsigned char*>(data);
     written_ += n;
-    if (used_ + n > buf_.size()) {
+    if (used_ + n > capacity_) {
         flush();
-        if (n >= buf_.size()) {
+        if (n >= capacity_) {
             if (std::fwrite(p, 1, n, fp_) != n) failed_ = true;
             return;
         }
     }
-    std::memcpy(buf_.data() + used_, p, n);
+    std::memcpy(buf_.get() + used_, p, n);
     used_ += n;
 }
 
@@ -257,7 +312,7 @@ void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t 
 
 void BufferedFile::flush() {
     if (!fp_ || used_ == 0) return;
-    if (std::fwrite(buf_.data(), 1, used_, fp_) != used_) failed_ = true;
+    if (std::fwrite(buf_.get(), 1, used_, fp_) != used_) failed_ = true;
     used_ = 0;
 }
 
@@ -266,8 +321,9 @@ bool BufferedFile::close() {
     flush();
     if (std::fclose(fp_) != 0) failed_ = true;
     fp_ = nullptr;
-    buf_.clear();
-    buf_.shrink_to_fit();
+    buf_.reset();
+    capacity_ = 0;
+    used_ = 0;
     return !failed_;
 }
 
@@ -359,14 +415,6 @@ void ShapeWriter::write_table_header() {
     dbf_.write(&terminator, 1);
 }
 
-void ShapeWriter::begin_record(int content_words) {
-    unsigned char r[8];
-    put_be32(r, record_count_ + 1);
-    put_be32(r + 4, content_words);
-    shp_.write(r, 8);
-    write_index_entry(content_words);
-}
-
 // Counts the record, appends its index entry and advances both file lengths.
 void ShapeWriter::write_index_entry(int content_words) {
     ++record_count_;
@@ -393,13 +441,11 @@ void write_points(BufferedFile& f, const ShapePoint* points, int n) {
     }
 }
 
-void write_box(BufferedFile& f, const ShapeHeader& h) {
-    unsigned char b[32];
+void put_box(unsigned char* b, const ShapeHeader& h) {
     put_double(b, h.xmin);
     put_double(b + 8, h.ymin);
     put_double(b + 16, h.xmax);
     put_double(b + 24, h.ymax);
-    f.write(b, 32);
 }
 }  // namespace
 
@@ -420,16 +466,19 @@ void ShapeWriter::write_point(double x, double y) {
 void ShapeWriter::write_line(const ShapeHeader& header, const ShapePoint* points) {
     if (!set_open_) return;
     const int n = points ? std::max(header.point_count, 0) : 0;
-    begin_record(24 + 8 * n);
-    unsigned char c[4];
-    put_le32(c, kShapePolyline);
-    shp_.write(c, 4);
-    write_box(shp_, header);
-    unsigned char counts[12];
-    put_le32(counts, 1);
-    put_le32(counts + 4, n);
-    put_le32(counts + 8, 0);
-    shp_.write(counts, 12);
+    const int words = 24 + 8 * n;
+    // Record header, shape type, box, part and point counts and the one part
+    // start in one piece.
+    unsigned char r[56];
+    put_be32(r, record_count_ + 1);
+    put_be32(r + 4, words);
+    put_le32(r + 8, kShapePolyline);
+    put_box(r + 12, header);
+    put_le32(r + 44, 1);
+    put_le32(r + 48, n);
+    put_le32(r + 52, 0);
+    write_index_entry(words);
+    shp_.write(r, sizeof r);
     write_points(shp_, points, n);
     write_attributes();
 }
@@ -439,18 +488,24 @@ void ShapeWriter::write_polygon(const ShapeHeader& header, int part_count, const
     if (!set_open_) return;
     const int n = points ? std::max(header.point_count, 0) : 0;
     const int k = part_starts ? std::max(part_count, 0) : 0;
-    begin_record(22 + 2 * k + 8 * n);
-    unsigned char c[4];
-    put_le32(c, kShapePolygon);
-    shp_.write(c, 4);
-    write_box(shp_, header);
-    unsigned char counts[8];
-    put_le32(counts, k);
-    put_le32(counts + 4, n);
-    shp_.write(counts, 8);
-    for (int i = 0; i < k; ++i) {
-        put_le32(c, part_starts[i]);
-        shp_.write(c, 4);
+    const int words = 22 + 2 * k + 8 * n;
+    unsigned char r[52];
+    put_be32(r, record_count_ + 1);
+    put_be32(r + 4, words);
+    put_le32(r + 8, kShapePolygon);
+    put_box(r + 12, header);
+    put_le32(r + 44, k);
+    put_le32(r + 48, n);
+    write_index_entry(words);
+    shp_.write(r, sizeof r);
+    if constexpr (std::endian::native == std::endian::little && sizeof(int) == 4) {
+        if (k > 0) shp_.write(part_starts, static_cast<std::size_t>(k) * 4);
+    } else {
+        unsigned char c[4];
+        for (int i = 0; i < k; ++i) {
+            put_le32(c, part_starts[i]);
+            shp_.write(c, 4);
+        }
     }
     write_points(shp_, points, n);
     write_attributes();
@@ -459,28 +514,44 @@ void ShapeWriter::write_polygon(const ShapeHeader& header, int part_count, const
 void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const int* part_starts,
                                ShapePoint* points) {
     if (!points || !part_starts || part_count <= 0 || header.point_count <= 0) return;
-    std::vector<RingSpan> rings;
-    rings.reserve(static_cast<std::size_t>(part_count));
+    // Most polygons have a few rings: their spans stay on the stack.
+    constexpr int kLocal = 16;
+    RingSpan local[kLocal];
+    unsigned char local_hole[kLocal];
+    std::vector<RingSpan> many;
+    std::vector<unsigned char> many_hole;
+    RingSpan* rings = local;
+    unsigned char* hole = local_hole;
+    if (part_count > kLocal) {
+        many.resize(static_cast<std::size_t>(part_count));
+        many_hole.resize(static_cast<std::size_t>(part_count));
+        rings = many.data();
+        hole = many_hole.data();
+    }
+    int count = 0;
     for (int i = 0; i < part_count; ++i) {
         const int start = part_starts[i];
         const int end = i + 1 < part_count ? part_starts[i + 1] : header.point_count;
         if (start < 0 || end > header.point_count || end - start < 3) continue;  // no ring
-        RingSpan r;
+        RingSpan& r = rings[count++];
         r.start = start;
         r.count = end - start;
-        const ShapeHeader box = header_for(points + start, r.count, 0);
-        r.xmin = box.xmin, r.ymin = box.ymin, r.xmax = box.xmax, r.ymax = box.ymax;
-        rings.push_back(r);
     }
-    // A ring inside an odd number of other rings is a hole.
-    std::vector<bool> hole(rings.size(), false);
-    for (std::size_t i = 0; i < rings.size(); ++i) {
+    // A ring inside an odd number of other rings is a hole; a lone ring is not.
+    if (count > 1) {
+        for (int i = 0; i < count; ++i) {
+            RingSpan& r = rings[i];
+            const ShapeHeader box = header_for(points + r.start, r.count, 0);
+            r.xmin = box.xmin, r.ymin = box.ymin, r.xmax = box.xmax, r.ymax = box.ymax;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
         int depth = 0;
-        for (std::size_t j = 0; j < rings.size(); ++j)
+        for (int j = 0; j < count; ++j)
             if (j != i && ring_inside(points, rings[i], rings[j])) ++depth;
         hole[i] = depth % 2 == 1;
     }
-    for (std::size_t i = 0; i < rings.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         ShapePoint* p = points + rings[i].start;
         const double s = ring_sum(p, rings[i].count);
         if (hole[i] ? s > 0 : s < 0) std::reverse(p, p + rings[i].count);
@@ -489,13 +560,19 @@ void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const 
 
 int ShapeWriter::write_attributes() {
     if (!set_open_ && !table_open_) return 0;
-    row_.assign(1, ' ');
+    // The row is the deletion flag and every field at its full width.
+    std::size_t total = 1;
+    for (int i = 0; i < declared_; ++i) total += static_cast<std::size_t>(fields[i].width);
+    row_.resize(total);
+    char* out = row_.data();
+    *out++ = ' ';
     int overflows = 0;
     char buf[1100];
     for (int i = 0; i < declared_; ++i) {
         const ShapeField& f = fields[i];
         const std::size_t width = static_cast<std::size_t>(f.width);
         if (f.type == 'N') {
+            const char* text = buf;
             std::size_t len = 0;
             bool fits;
             if (f.decimals > 0) {
@@ -505,26 +582,35 @@ int ShapeWriter::write_attributes() {
                                    : std::to_chars_result{buf, std::errc::value_too_large};
                 fits = r.ec == std::errc{};
                 len = static_cast<std::size_t>(r.ptr - buf);
+            } else if (plain_integer(f.value)) {
+                text = f.value.data();  // written as it stands
+                len = f.value.size();
+                fits = true;
             } else {
                 len = format_integer(buf, text_to_integer(f.value));
                 fits = true;
             }
             if (!fits || len > width) {
                 // Does not fit: the dBASE overflow mark instead of a wrong number.
-                row_.append(width, '*');
+                std::memset(out, '*', width);
                 ++overflows;
             } else {
-                row_.append(width - len, ' ');  // right-aligned
-                row_.append(buf, len);
+                std::memset(out, ' ', width - len);  // right-aligned
+                std::memcpy(out + (width - len), text, len);
             }
         } else {
-            std::string_view v(f.value.c_str());  // up to a NUL, as text
+            // Text up to a NUL, cut to whole characters, padded with blanks.
+            const void* nul = std::memchr(f.value.data(), '\0', f.value.size());
+            std::string_view v(f.value.data(),
+                               nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - f.value.data())
+                                   : f.value.size());
             if (v.size() > width) v = v.substr(0, cut_length(v, width));
-            row_ += v;
-            row_.append(width - v.size(), ' ');
+            std::memcpy(out, v.data(), v.size());
+            std::memset(out + v.size(), ' ', width - v.size());
         }
+        out += width;
     }
-    dbf_.write(row_.data(), row_.size());
+    dbf_.write(row_.data(), total);
     ++table_row_count_;
     overflow_total_ += overflows;
     return overflows;

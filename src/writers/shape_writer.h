@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,17 @@ public:
 
     bool create(const std::filesystem::path& p);  // truncates
     bool is_open() const { return fp_ != nullptr; }
-    void write(const void* data, std::size_t n);
+    void write(const void* data, std::size_t n) {
+        // The common case, room in the buffer, without a call; capacity_ is 0
+        // while no file is open, and n == 0 takes the other way too.
+        if (n - 1 < capacity_ - used_) {
+            std::memcpy(buf_.get() + used_, data, n);
+            used_ += n;
+            written_ += n;
+            return;
+        }
+        write_through(data, n);
+    }
     // Overwrites bytes at an absolute offset (flushes first).
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     std::uint64_t size() const { return written_; }
@@ -64,8 +76,10 @@ public:
 
 private:
     void flush();
+    void write_through(const void* data, std::size_t n);
     std::FILE* fp_ = nullptr;
-    std::vector<unsigned char> buf_;
+    std::unique_ptr<unsigned char[]> buf_;  // allocated while a file is open
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;  // bytes of buf_ not yet written out
     std::uint64_t written_ = 0;
     bool failed_ = false;
@@ -123,7 +137,6 @@ public:
 
 private:
     void write_table_header();
-    void begin_record(int content_words);
     void write_index_entry(int content_words);
     void finish_table(int rows);
     void remove_files(bool with_shapes);
