@@ -1,5 +1,6 @@
 #include "writers/ascii_grid.h"
 
+#include <array>
 #include <cstring>
 
 namespace grivlet {
@@ -40,7 +41,31 @@ int write_uint(std::uint32_t u, char* out) {
     return 12 - n;
 }
 
+constexpr std::array<std::uint64_t, 10000> make_tenths_heads() {
+    std::array<std::uint64_t, 10000> t{};
+    for (std::uint32_t q = 0; q < 10000; ++q) {
+        char d[4];
+        unsigned n = 0;
+        std::uint32_t x = q;
+        do {
+            d[n++] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        } while (x > 0);
+        std::uint64_t w = 0;
+        for (unsigned i = 0; i < n; ++i)
+            w |= static_cast<std::uint64_t>(static_cast<unsigned char>(d[n - 1 - i])) << (8 * i);
+        w |= static_cast<std::uint64_t>('.') << (8 * n);
+        w |= static_cast<std::uint64_t>(n) << 56;
+        t[q] = w;
+    }
+    return t;
+}
+
 }  // namespace
+
+namespace ascii_grid_detail {
+constinit const std::array<std::uint64_t, 10000> kTenthsHead = make_tenths_heads();
+}
 
 int format_tenths(std::int32_t v, char* out) {
     // A tenth of a whole number below 2^23 / 10 in magnitude survives the

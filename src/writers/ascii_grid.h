@@ -3,6 +3,8 @@
 // written as text of the program's home platform: every line ends in CR LF.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,12 @@ struct AsciiGridHeader {
 // Formats v / 10 (computed in single precision) as "%.1f" into out; returns
 // the length (at most 16). Exactly the text printf gives for the float value.
 int format_tenths(std::int32_t v, char* out);
+
+namespace ascii_grid_detail {
+// For q in [0, 10000): the digits of q followed by '.' in the low bytes of
+// the word (first character lowest), the number of digits in the top byte.
+extern const std::array<std::uint64_t, 10000> kTenthsHead;
+}  // namespace ascii_grid_detail
 
 class AsciiGridWriter {
 public:
@@ -48,9 +56,31 @@ public:
             } else {
                 put_int_raw(v);
             }
-        } else {
-            pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
+            buf_[pos_++] = ' ';
+            return;
         }
+        if constexpr (std::endian::native == std::endian::little) {
+            // |v| below 100000: "<v / 10>.<v % 10> " put together in one word
+            // and stored at once (the buffer keeps 24 bytes free).
+            if (v > -100000 && v < 100000) {
+                char* out = buf_.data() + pos_;
+                std::uint32_t u = static_cast<std::uint32_t>(v);
+                if (v < 0) {
+                    *out++ = '-';
+                    ++pos_;
+                    u = static_cast<std::uint32_t>(-v);
+                }
+                const std::uint64_t head = ascii_grid_detail::kTenthsHead[u / 10];
+                const unsigned digits = static_cast<unsigned>(head >> 56);
+                const std::uint64_t word = (head & 0x00ffffffffffffffULL) |
+                                           (static_cast<std::uint64_t>('0' + u % 10) << (8 * (digits + 1))) |
+                                           (static_cast<std::uint64_t>(' ') << (8 * (digits + 2)));
+                std::memcpy(out, &word, 8);
+                pos_ += digits + 3;
+                return;
+            }
+        }
+        pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
         buf_[pos_++] = ' ';
     }
     // One cell of a class grid: "%d ".

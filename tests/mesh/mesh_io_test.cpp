@@ -161,6 +161,34 @@ TEST(AsciiGrid, TenthsFormatMatchesPrintfOfTheFloat) {
     }
 }
 
+// The writer's cells (its own fast path for |v| < 100000 included) against
+// printf, every value of the five-character field range and the edges past it.
+TEST(AsciiGrid, CellsMatchPrintfOfTheFloat) {
+    for (int nodata : {-9999, 0}) {
+        TempDir dir;
+        AsciiGridWriter g;
+        ASSERT_TRUE(g.create(dir / "g.asc"));
+        std::string want;
+        char cell[32];
+        auto put = [&](int v) {
+            g.put_tenths(v, nodata);
+            if (v == nodata)
+                std::snprintf(cell, sizeof cell, "%d ", v);
+            else
+                std::snprintf(cell, sizeof cell, "%.1f ", static_cast<double>(static_cast<float>(v) / 10.0f));
+            want += cell;
+        };
+        for (int v = -100002; v <= 100002; ++v) put(v);
+        for (int v : {2147483647, -2147483647, 800001, -800001, 12345678}) put(v);
+        g.end_row();
+        want += "\r\n";
+        ASSERT_TRUE(g.close());
+        const std::string got = test::read_file(dir / "g.asc");
+        ASSERT_EQ(got.size(), want.size()) << nodata;
+        EXPECT_TRUE(got == want) << nodata;
+    }
+}
+
 TEST(ValueTexts, SameBytesAsPrintf) {
     char mine[48], want[48];
     auto check = [&](int v) {
