@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/legacy/fixed_columns.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -62,7 +67,17 @@ void BoundaryReader::clear_tables() {
 }
 
 ShapePoint BoundaryReader::to_degrees(int x, int y) const {
+#if defined(__SSE2__)
+    // x and y side by side, each lane the same operations in the same order.
+    __m128d v = _mm_cvtepi32_pd(_mm_setr_epi32(x, y, 0, 0));
+    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(sheet_w_, sheet_h_)), _mm_set1_pd(10000.0));
+    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(origin_lon_, origin_lat_)), _mm_set1_pd(60.0));
+    ShapePoint p;
+    _mm_storeu_pd(&p.x, v);
+    return p;
+#else
     return {(x * sheet_w_ / 10000.0 + origin_lon_) / 60.0, (y * sheet_h_ / 10000.0 + origin_lat_) / 60.0};
+#endif
 }
 
 void BoundaryReader::take_sheet_header(std::string_view line) {
@@ -183,7 +198,13 @@ void BoundaryReader::read_line_record(std::string_view record) {
         const int k = std::min(kPointsPerLine, remaining);
         for (int j = 0; j < k; ++j) {
             const auto col = static_cast<std::size_t>(10 * j);
-            points_.push_back(to_degrees(field_int(c, col, 5), field_int(c, col + 5, 5)));
+            int x, y;
+            if (col + 10 > c.size() || !fixed_columns::whole5(c.data() + col, x) ||
+                !fixed_columns::whole5(c.data() + col + 5, y)) {
+                x = field_int(c, col, 5);
+                y = field_int(c, col + 5, 5);
+            }
+            points_.push_back(to_degrees(x, y));
         }
         remaining -= k;
     }

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/legacy/fixed_columns.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 
@@ -90,6 +95,38 @@ int int_field(std::string_view line, std::size_t o, std::size_t n) {
 
 double real_field(std::string_view line, std::size_t o, std::size_t n) {
     return dm10000_real(dm10000_field(line, o, n));
+}
+
+// The point of a pair of coordinate fields of seven columns, north at column
+// o and east at o + 7, the origin added. The usual form of both fields is read
+// at once and both divisions made together; any other by the general reader.
+inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
+    std::uint32_t mn, me;
+    int dn, de;
+    if (o + 14 <= line.size() && fixed_columns::decimal7(line.data() + o, mn, dn) &&
+        fixed_columns::decimal7(line.data() + o + 7, me, de)) {
+        using fixed_columns::kPow10;
+#if defined(__SSE2__)
+        __m128d v = _mm_div_pd(_mm_setr_pd(static_cast<double>(me), static_cast<double>(mn)),
+                               _mm_setr_pd(kPow10[de], kPow10[dn]));
+        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), v);
+        ShapePoint p;
+        _mm_storeu_pd(&p.x, v);
+        return p;
+#else
+        return {origin_east + static_cast<double>(me) / kPow10[de],
+                origin_north + static_cast<double>(mn) / kPow10[dn]};
+#endif
+    }
+    const double north = real_field(line, o, 7);
+    const double east = real_field(line, o + 7, 7);
+    return {origin_east + east, origin_north + north};
+}
+
+void set_int(std::string& value, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    value.assign(buf, r.ptr);
 }
 
 bool starts_with(std::string_view line, std::string_view prefix) {
@@ -269,9 +306,8 @@ int Dm10000Job::read_general_layer() {
                     break;
                 }
                 for (int k = 0; k < 6 && l.count < l.declared_points; ++k) {
-                    const double north = real_field(coords, 14 * k, 7);
-                    const double east = real_field(coords, 14 * k + 7, 7);
-                    points_.push_back({origin_east_ + east, origin_north_ + north});
+                    points_.push_back(sheet_point(coords, 14 * static_cast<std::size_t>(k), origin_east_,
+                                                  origin_north_));
                     ++l.count;
                 }
             }
@@ -287,8 +323,9 @@ int Dm10000Job::read_general_layer() {
             Dm10000Element e;
             e.layer = int_field(line, 2, 2);
             e.code = int_field(line, 4, 2);
-            e.y = origin_north_ + real_field(line, 35, 7);
-            e.x = origin_east_ + real_field(line, 42, 7);
+            const ShapePoint at = sheet_point(line, 35, origin_east_, origin_north_);
+            e.x = at.x;
+            e.y = at.y;
             if (line[1] == '5') {
                 e.value = dm10000_int(dm10000_field(line, 49, 7));
             } else {
@@ -316,8 +353,8 @@ int Dm10000Job::read_general_layer() {
 void Dm10000Job::write_general_lines(ShapeWriter& set) {
     for (const Dm10000Line& l : lines_) {
         set.fields[0].value = sheet_code_;
-        set.fields[1].value = std::to_string(l.layer);
-        set.fields[2].value = std::to_string(l.code);
+        set_int(set.fields[1].value, l.layer);
+        set_int(set.fields[2].value, l.code);
         const ShapePoint* p = points_.data() + l.first;
         ShapeHeader h = header_for(p, l.count, kShapePolyline);
         set.write_line(h, p);
@@ -331,22 +368,31 @@ void Dm10000Job::write_general_points(ShapeWriter& set) {
     char buf[64];
     for (const Dm10000Element& e : elements_) {
         set.fields[0].value = sheet_code_;
-        set.fields[1].value = std::to_string(e.layer);
-        set.fields[2].value = std::to_string(e.code);
+        set_int(set.fields[1].value, e.layer);
+        set_int(set.fields[2].value, e.code);
         if (fields == 4) {
             if (e.layer == 73) {
-                std::snprintf(buf, sizeof buf, "%lf", static_cast<double>(e.value) / 1000.0);
-                set.fields[3].value = buf;
+                // Six decimals, as printf's %lf writes them, whatever the
+                // locale's decimal point.
+                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(e.value) / 1000.0,
+                                             std::chars_format::fixed, 6);
+                if (r.ec == std::errc())
+                    set.fields[3].value.assign(buf, r.ptr);
+                else
+                    set.fields[3].value = std::to_string(static_cast<double>(e.value) / 1000.0);
             } else {
                 set.fields[3].value.clear();
             }
         } else if (fields == 8) {
-            const bool anno = e.layer == 81;
-            set.fields[3].value = anno ? std::to_string(e.vertical) : std::string();
-            set.fields[4].value = anno ? std::to_string(e.height) : std::string();
-            set.fields[5].value = anno ? std::to_string(e.width) : std::string();
-            set.fields[6].value = anno ? std::to_string(e.angle) : std::string();
-            set.fields[7].value = anno ? e.text : std::string();
+            if (e.layer == 81) {
+                set_int(set.fields[3].value, e.vertical);
+                set_int(set.fields[4].value, e.height);
+                set_int(set.fields[5].value, e.width);
+                set_int(set.fields[6].value, e.angle);
+                set.fields[7].value = e.text;
+            } else {
+                for (int i = 3; i < 8; ++i) set.fields[i].value.clear();
+            }
         }
         set.write_point(e.x, e.y);
     }

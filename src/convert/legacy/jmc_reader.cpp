@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/legacy/fixed_columns.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -58,8 +63,19 @@ void JmcReader::clear_tables() {
 }
 
 ShapePoint JmcReader::to_degrees(int x, int y) const {
+#if defined(__SSE2__)
+    // x and y side by side, each lane the same operations in the same order.
+    __m128d v = _mm_cvtepi32_pd(_mm_setr_epi32(x, y, 0, 0));
+    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(kSheetWidth, static_cast<double>(kSheetHeight))),
+                   _mm_set1_pd(10000.0));
+    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(origin_lon_, origin_lat_)), _mm_set1_pd(60.0));
+    ShapePoint p;
+    _mm_storeu_pd(&p.x, v);
+    return p;
+#else
     return {(x * kSheetWidth / 10000.0 + origin_lon_) / 60.0,
             (y * static_cast<double>(kSheetHeight) / 10000.0 + origin_lat_) / 60.0};
+#endif
 }
 
 bool JmcReader::body_next(std::string_view& line) {
@@ -173,7 +189,13 @@ void JmcReader::read_line_record(std::string_view record) {
         const int k = std::min(kPointsPerLine, remaining);
         for (int j = 0; j < k; ++j) {
             const auto col = static_cast<std::size_t>(10 * j);
-            points_.push_back(to_degrees(field_int(c, col, 5), field_int(c, col + 5, 5)));
+            int x, y;
+            if (col + 10 > c.size() || !fixed_columns::whole5(c.data() + col, x) ||
+                !fixed_columns::whole5(c.data() + col + 5, y)) {
+                x = field_int(c, col, 5);
+                y = field_int(c, col + 5, 5);
+            }
+            points_.push_back(to_degrees(x, y));
         }
         remaining -= k;
     }

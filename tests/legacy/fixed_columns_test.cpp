@@ -1,0 +1,93 @@
+// The quick readers of five-column whole numbers and seven-column decimals
+// must give exactly the general readers' values for every field they take,
+// and must take the forms the files are made of.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "convert/legacy/boundary_text.h"
+#include "convert/legacy/dm10000_job.h"
+#include "convert/legacy/fixed_columns.h"
+
+namespace grivlet {
+namespace {
+
+// Every field of n columns over the alphabet, in turn.
+template <typename F>
+void every_field(std::string_view alphabet, int n, F&& f) {
+    std::string s(static_cast<std::size_t>(n), ' ');
+    long total = 1;
+    for (int i = 0; i < n; ++i) total *= static_cast<long>(alphabet.size());
+    for (long k = 0; k < total; ++k) {
+        long r = k;
+        for (int i = 0; i < n; ++i) {
+            s[static_cast<std::size_t>(i)] = alphabet[static_cast<std::size_t>(r % static_cast<long>(alphabet.size()))];
+            r /= static_cast<long>(alphabet.size());
+        }
+        f(s);
+    }
+}
+
+TEST(FixedColumns, WholeNumbersAsTheGeneralReader) {
+    long taken = 0;
+    every_field(std::string_view(" 0179-+\ta.\0\x80", 12), 5, [&](const std::string& s) {
+        int v = -1;
+        if (!fixed_columns::whole5(s.data(), v)) return;
+        ++taken;
+        ASSERT_EQ(v, field_int(s, 0, 5)) << '[' << s << ']';
+    });
+    // Blanks and then 0 to 5 digits drawn from four: 1 + 4 + ... + 4^5.
+    EXPECT_EQ(taken, 1365);
+    for (const char* s : {"  500", "99999", "    0", "     ", "10000"}) {
+        int v = -1;
+        EXPECT_TRUE(fixed_columns::whole5(s, v)) << s;
+        EXPECT_EQ(v, field_int(s, 0, 5)) << s;
+    }
+    for (const char* s : {" -500", " +500", "\t 500", "5 0 0", "  50 ", "12a45"}) {
+        int v;
+        EXPECT_FALSE(fixed_columns::whole5(s, v)) << s;
+    }
+}
+
+TEST(FixedColumns, DecimalsAsTheGeneralReaderToTheLastBit) {
+    long taken = 0;
+    const auto same = [&](const std::string& s) {
+        double v = -1;
+        if (!fixed_columns::decimal7(s.data(), v)) return;
+        ++taken;
+        const double g = dm10000_real(s);
+        ASSERT_EQ(std::memcmp(&v, &g, sizeof v), 0) << '[' << s << "] " << v << " " << g;
+    };
+    every_field(std::string_view(" 09.-\tx"), 7, same);
+    EXPECT_GT(taken, 0);
+    // Every mantissa with the point in every column and every run of blanks.
+    for (int point = -1; point < 7; ++point)
+        for (int blanks = 0; blanks < 7; ++blanks)
+            for (long m = 0; m < 10000000; m += 997) {
+                std::string s = std::to_string(m);
+                s.insert(0, 7 - s.size(), '0');
+                for (int i = 0; i < blanks; ++i) s[static_cast<std::size_t>(i)] = ' ';
+                if (point >= blanks) s[static_cast<std::size_t>(point)] = '.';
+                same(s);
+            }
+    for (const char* s : {" 2653.3", "   25.9", "-  0.00", "0000000", "  1234.", "    .25"}) {
+        double v;
+        const bool taken_here = fixed_columns::decimal7(s, v);
+        if (s[0] == '-') {
+            EXPECT_FALSE(taken_here) << s;
+        } else {
+            ASSERT_TRUE(taken_here) << s;
+            EXPECT_EQ(v, dm10000_real(s)) << s;
+        }
+    }
+    for (const char* s : {"  -25.9", " 1.2.3 ", " 12. 3 ", "       ", "      .", "\t 25.95"}) {
+        double v;
+        EXPECT_FALSE(fixed_columns::decimal7(s, v)) << s;
+    }
+}
+
+}  // namespace
+}  // namespace grivlet
