@@ -33,6 +33,29 @@ namespace ascii_grid_detail {
 extern const std::array<std::uint64_t, 10000> kTenthsHead;
 }  // namespace ascii_grid_detail
 
+// format_tenths of |v| below 100000, the usual elevation, from a digit table:
+// out must have room for 9 bytes (the text, at most 7 bytes, is stored with
+// one 8-byte write; the bytes after it are undefined). Returns the length.
+inline int format_tenths_small(std::int32_t v, char* out) {
+    int n = 0;
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        *out++ = '-';
+        n = 1;
+        u = static_cast<std::uint32_t>(-v);
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t head = ascii_grid_detail::kTenthsHead[u / 10];
+        const unsigned digits = static_cast<unsigned>(head >> 56);
+        const std::uint64_t word = (head & 0x00ffffffffffffffULL) |
+                                   (static_cast<std::uint64_t>('0' + u % 10) << (8 * (digits + 1)));
+        std::memcpy(out, &word, 8);
+        return n + static_cast<int>(digits) + 2;
+    } else {
+        return format_tenths(v, out - n);
+    }
+}
+
 class AsciiGridWriter {
 public:
     AsciiGridWriter() = default;
@@ -59,28 +82,11 @@ public:
             buf_[pos_++] = ' ';
             return;
         }
-        if constexpr (std::endian::native == std::endian::little) {
-            // |v| below 100000: "<v / 10>.<v % 10> " put together in one word
-            // and stored at once (the buffer keeps 24 bytes free).
-            if (v > -100000 && v < 100000) {
-                char* out = buf_.data() + pos_;
-                std::uint32_t u = static_cast<std::uint32_t>(v);
-                if (v < 0) {
-                    *out++ = '-';
-                    ++pos_;
-                    u = static_cast<std::uint32_t>(-v);
-                }
-                const std::uint64_t head = ascii_grid_detail::kTenthsHead[u / 10];
-                const unsigned digits = static_cast<unsigned>(head >> 56);
-                const std::uint64_t word = (head & 0x00ffffffffffffffULL) |
-                                           (static_cast<std::uint64_t>('0' + u % 10) << (8 * (digits + 1))) |
-                                           (static_cast<std::uint64_t>(' ') << (8 * (digits + 2)));
-                std::memcpy(out, &word, 8);
-                pos_ += digits + 3;
-                return;
-            }
+        if (v > -100000 && v < 100000) {
+            pos_ += static_cast<std::size_t>(format_tenths_small(v, buf_.data() + pos_));
+        } else {
+            pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
         }
-        pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
         buf_[pos_++] = ' ';
     }
     // One cell of a class grid: "%d ".

@@ -15,6 +15,7 @@
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/ascii_grid.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -234,7 +235,13 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
             mesh::write_in_steps(progress, e.name, reached, values.size(), [&](std::size_t i) {
                 const int v = values[i];
                 if (v != kNoData) {
-                    elev.value.assign(text, mesh::format_tenths_lf(v, text));
+                    // The field is numeric: the shapefile writer reads the text
+                    // back as a number. The short text of the same decimal value
+                    // ("%.1f" in place of "%lf") reads as the very same double.
+                    if (v > -100000 && v < 100000)
+                        elev.value.assign(text, static_cast<std::size_t>(format_tenths_small(v, text)));
+                    else
+                        elev.value.assign(text, mesh::format_tenths_lf(v, text));
                 } else if (sea == 1) {
                     elev.value.assign(1, '0');
                 } else if (sea == 2) {
