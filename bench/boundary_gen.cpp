@@ -4,6 +4,16 @@
 // file) or jmc (".dat", the same with roads, railways, rivers and
 // annotations). Each sheet is a grid of municipalities whose edges are lines
 // of many points; every cell is an area of four lines, plus the sea.
+//
+// boundary_gen measure <program> [args...] runs the program (its output
+// discarded) and prints "<wall s> <cpu s (user + system)> <peak resident KB>",
+// times to the millisecond.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,7 +180,34 @@ void sheet_header(Out& o, const char* code) {
 
 }  // namespace
 
+namespace {
+
+int measure(char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return 1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::printf("%.3f %.3f %ld\n", wall, cpu, ru.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "measure") return measure(argv + 2);
     if (argc != 4) {
         std::fprintf(stderr, "usage: boundary_gen 200000|25000|jmc <folder> <megabytes>\n");
         return 2;
