@@ -141,17 +141,30 @@ double text_to_double(const std::string& v) {
     return std::strtod(number.c_str(), nullptr);
 }
 
-// A number value already in the form it is written in: "0", or an optional
-// '-' and up to 18 digits without a leading zero (no saturation).
-bool plain_integer(const std::string& v) {
+// A whole-number value of an optional '-' and 1 to 18 digits, nothing else:
+// the text it is written as (leading zeros dropped, no sign on 0) without
+// converting it, in v itself or in buf. False for any other value.
+bool integer_text(const std::string& v, char* buf, const char*& text, std::size_t& len) {
     const std::size_t n = v.size();
-    if (n == 0 || n > 18) return false;
     const char* p = v.data();
-    std::size_t i = p[0] == '-' ? 1 : 0;
-    if (i == n) return false;
-    if (p[i] == '0') return n == 1;
-    for (; i < n; ++i)
-        if (static_cast<unsigned>(p[i] - '0') > 9) return false;
+    const bool negative = n > 0 && p[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    if (i == n || n - i > 18) return false;
+    for (std::size_t k = i; k < n; ++k)
+        if (static_cast<unsigned>(p[k] - '0') > 9) return false;
+    while (i + 1 < n && p[i] == '0') ++i;  // the last digit stays
+    if (p[i] == '0') {
+        text = "0";
+        len = 1;
+    } else if (!negative || i == 1) {
+        text = negative ? p : p + i;
+        len = negative ? n : n - i;
+    } else {
+        buf[0] = '-';
+        std::memcpy(buf + 1, p + i, n - i);
+        text = buf;
+        len = n - i + 1;
+    }
     return true;
 }
 
@@ -560,12 +573,12 @@ void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const 
 
 int ShapeWriter::write_attributes() {
     if (!set_open_ && !table_open_) return 0;
-    // The row is the deletion flag and every field at its full width.
+    // The row is the deletion flag and every field at its full width, blank
+    // until the values are put in.
     std::size_t total = 1;
     for (int i = 0; i < declared_; ++i) total += static_cast<std::size_t>(fields[i].width);
-    row_.resize(total);
-    char* out = row_.data();
-    *out++ = ' ';
+    row_.assign(total, ' ');
+    char* out = row_.data() + 1;
     int overflows = 0;
     char buf[1100];
     for (int i = 0; i < declared_; ++i) {
@@ -582,9 +595,7 @@ int ShapeWriter::write_attributes() {
                                    : std::to_chars_result{buf, std::errc::value_too_large};
                 fits = r.ec == std::errc{};
                 len = static_cast<std::size_t>(r.ptr - buf);
-            } else if (plain_integer(f.value)) {
-                text = f.value.data();  // written as it stands
-                len = f.value.size();
+            } else if (integer_text(f.value, buf, text, len)) {
                 fits = true;
             } else {
                 len = format_integer(buf, text_to_integer(f.value));
@@ -595,8 +606,7 @@ int ShapeWriter::write_attributes() {
                 std::memset(out, '*', width);
                 ++overflows;
             } else {
-                std::memset(out, ' ', width - len);  // right-aligned
-                std::memcpy(out + (width - len), text, len);
+                std::memcpy(out + (width - len), text, len);  // right-aligned
             }
         } else {
             // Text up to a NUL, cut to whole characters, padded with blanks.
@@ -606,7 +616,6 @@ int ShapeWriter::write_attributes() {
                                    : f.value.size());
             if (v.size() > width) v = v.substr(0, cut_length(v, width));
             std::memcpy(out, v.data(), v.size());
-            std::memset(out + v.size(), ' ', width - v.size());
         }
         out += width;
     }

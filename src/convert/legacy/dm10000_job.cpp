@@ -250,6 +250,7 @@ void Dm10000Job::advance_read() {
 
 int Dm10000Job::read_general_layer() {
     lines_.clear();
+    line_headers_.clear();
     points_.clear();
     elements_.clear();
 
@@ -351,13 +352,17 @@ int Dm10000Job::read_general_layer() {
 // ---- writing ------------------------------------------------------------------------------
 
 void Dm10000Job::write_general_lines(ShapeWriter& set) {
-    for (const Dm10000Line& l : lines_) {
+    if (line_headers_.size() != lines_.size()) {
+        line_headers_.clear();
+        for (const Dm10000Line& l : lines_)
+            line_headers_.push_back(header_for(points_.data() + l.first, l.count, kShapePolyline));
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Dm10000Line& l = lines_[i];
         set.fields[0].value = sheet_code_;
         set_int(set.fields[1].value, l.layer);
         set_int(set.fields[2].value, l.code);
-        const ShapePoint* p = points_.data() + l.first;
-        ShapeHeader h = header_for(p, l.count, kShapePolyline);
-        set.write_line(h, p);
+        set.write_line(line_headers_[i], points_.data() + l.first);
     }
 }
 

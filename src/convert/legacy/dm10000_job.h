@@ -121,6 +121,7 @@ private:
     double origin_north_ = 0, origin_east_ = 0;
     std::int64_t advanced_ = 0;  // bytes consumed at the last advance
     std::vector<Dm10000Line> lines_;
+    std::vector<ShapeHeader> line_headers_;  // boxes of lines_, made by the first set written
     std::vector<ShapePoint> points_;
     std::vector<Dm10000Element> elements_;
     std::string progress_text_;

@@ -76,6 +76,17 @@ inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 inline bool decimal7(const char* p, std::uint32_t& mantissa, int& decimals) {
     if constexpr (std::endian::native != std::endian::little) return false;
     const std::uint64_t x = load7(p);
+    // The usual form first: one decimal, "dddd.d" with blanks in front.
+    if (((x >> 40) & 0xFF) == '.' && ((x >> 48) & 0xFF) - '0' < 10) {
+        const std::uint64_t head = x & 0xFFFFFFFFFFULL;
+        const std::uint64_t blank = bytes_equal<5>(head, ' ');
+        const std::uint64_t digit = digit_bytes<5>(head);
+        if ((blank | digit) == 0x8080808080ULL && !((digit << 8) & blank)) {
+            mantissa = eight_digits(head << 24) * 10 + static_cast<std::uint32_t>(((x >> 48) & 0xFF) - '0');
+            decimals = 1;
+            return true;
+        }
+    }
     const std::uint64_t blank = bytes_equal<7>(x, ' ');
     const std::uint64_t point = bytes_equal<7>(x, '.');
     const std::uint64_t digit = digit_bytes<7>(x);

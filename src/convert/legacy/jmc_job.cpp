@@ -120,11 +120,21 @@ void JmcJob::write_lines(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
     const bool with_codes = set <= 1;
     const auto& points = reader_.points();
-    for (int serial : reader_.used_serials()) {
-        const JmcLine& line = reader_.line(serial);
+    const auto& used = reader_.used_serials();
+    if (line_headers_.size() != used.size()) {
+        line_headers_.clear();
+        for (int serial : used) {
+            const JmcLine& line = reader_.line(serial);
+            line_headers_.push_back(line.data_code == 0 ? ShapeHeader{}
+                                                         : header_for(points.data() + line.first,
+                                                                      static_cast<int>(line.count), kShapePolyline));
+        }
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const JmcLine& line = reader_.line(used[i]);
         if (line.data_code == 0) continue;
         const ShapePoint* p = points.data() + line.first;
-        const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
+        const ShapeHeader& h = line_headers_[i];
         w.fields[0].value = reader_.sheet_code();
         set_int(w.fields[1].value, line.layer_code);
         set_int(w.fields[2].value, line.data_code);
@@ -242,6 +252,7 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
             }
             std::uint64_t reported = 0;
             while (const int code = reader_.read_jmc_layer()) {
+                line_headers_.clear();  // boxes of the previous layer
                 const std::uint64_t now = reader_.consumed();
                 progress.advance(item, static_cast<std::int64_t>(now - reported));
                 reported = now;

@@ -55,6 +55,9 @@ private:
     std::array<ShapeWriter, kSets> writers_;
     std::vector<ShapePoint> ring_points_;
     std::vector<int> part_starts_;
+    // Boxes of the lines of the layer just read (in used_serials order), made
+    // by the first line set written and used by the second.
+    std::vector<ShapeHeader> line_headers_;
 };
 
 class JmcDataSet : public DataSet {
