@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -88,6 +90,50 @@ TEST(FixedColumns, DecimalsAsTheGeneralReaderToTheLastBit) {
         EXPECT_FALSE(fixed_columns::decimal7(s, v)) << s;
     }
 }
+
+#if defined(__SSE2__)
+TEST(FixedColumns, PairsOfOneDecimalFieldsAsTheGeneralReader) {
+    long taken = 0;
+    const auto same = [&](const std::string& s) {  // 16 bytes: two fields and two more
+        __m128d v;
+        if (!fixed_columns::one_decimal_pair(s.data(), v)) return;
+        ++taken;
+        double got[2];
+        _mm_storeu_pd(got, v);
+        const double first = dm10000_real(std::string_view(s).substr(0, 7));
+        const double second = dm10000_real(std::string_view(s).substr(7, 7));
+        ASSERT_EQ(std::memcmp(&got[0], &first, sizeof first), 0) << '[' << s << ']';
+        ASSERT_EQ(std::memcmp(&got[1], &second, sizeof second), 0) << '[' << s << ']';
+    };
+    // Columns drawn at random, half of them with points where the form has them.
+    std::mt19937 random(7);
+    const std::string_view alphabet(" 0123456789.-\tx");
+    for (int i = 0; i < 300000; ++i) {
+        std::string s(16, ' ');
+        for (char& c : s) c = alphabet[random() % (i % 3 == 0 ? alphabet.size() : 11)];
+        if (i % 2) s[5] = s[12] = '.';
+        same(s);
+    }
+    const long random_taken = taken;
+    EXPECT_GT(random_taken, 0);
+    // The form itself over a range of values, blanks or zeros in front.
+    for (long m = 0; m < 1000000; m += 7) {
+        char t[24];
+        std::snprintf(t, sizeof t, "%5ld.%ld%5ld.%ld  ", m / 10, m % 10, (999999 - m) / 10, (999999 - m) % 10);
+        std::string s(t, 16);
+        same(s);
+        for (std::size_t j = 0; j < 5 && s[j] == ' '; ++j) s[j] = '0';
+        same(s);
+    }
+    EXPECT_EQ(taken - random_taken, 2 * ((1000000 + 6) / 7));
+    // Any other form in either field is left to the general reader.
+    for (const char* s : {" 2653.3 -151.8  ", " 2653.31151.8   ", "2653.3  151.8   ", " 26 3.3 151.8   ",
+                          " 2653.3  151.   "}) {
+        __m128d v;
+        EXPECT_FALSE(fixed_columns::one_decimal_pair(s, v)) << s;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace grivlet

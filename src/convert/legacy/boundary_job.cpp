@@ -7,6 +7,7 @@
 
 #include "convert/legacy/boundary_text.h"
 #include "convert/mesh/first_mesh_names.h"
+#include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -31,12 +32,6 @@ constexpr SetDef kSetDefs[BoundaryJob::kSets] = {
     {"行政界・海岸線（ポイント）", kShapePoint, 1},
     {"河川・湖沼（ポイント）", kShapePoint, 5},
 };
-
-void set_int(std::string& value, int v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    value.assign(buf, r.ptr);
-}
 
 }  // namespace
 
@@ -151,7 +146,7 @@ void BoundaryJob::write_boundary_lines(int set) {
         if (line.data_code == 0) continue;
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
-        w.fields[0].value = reader_.mesh_id();
+        set_text(w.fields[0].value, reader_.mesh_id());
         set_int(w.fields[1].value, line.data_code);
         set_int(w.fields[2].value, line.line_code);
         set_int(w.fields[3].value, line.left_code);
@@ -192,14 +187,14 @@ void BoundaryJob::write_boundary_polygons(int set, int layer_code) {
         ShapeHeader h = header_for(ring_points_.data(), static_cast<int>(ring_points_.size()),
                                    kShapePolygon);
         h.part_count = static_cast<int>(part_starts_.size());
-        w.fields[0].value = reader_.mesh_id();
+        set_text(w.fields[0].value, reader_.mesh_id());
         set_int(w.fields[1].value, area.code);
         if (layer_code == 1) {
-            w.fields[2].value = area.names[0];
-            w.fields[3].value = area.names[1];
-            w.fields[4].value = area.names[2];
+            set_text(w.fields[2].value, area.names[0]);
+            set_text(w.fields[3].value, area.names[1]);
+            set_text(w.fields[4].value, area.names[2]);
         } else {
-            w.fields[2].value = area.names[0];
+            set_text(w.fields[2].value, area.names[0]);
         }
         ShapeWriter::orient_rings(h, h.part_count, part_starts_.data(), ring_points_.data());
         widen(set, h);
@@ -210,14 +205,14 @@ void BoundaryJob::write_boundary_polygons(int set, int layer_code) {
 void BoundaryJob::write_boundary_points(int set, int layer_code) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
     for (const BoundaryArea& area : reader_.areas()) {
-        w.fields[0].value = reader_.mesh_id();
+        set_text(w.fields[0].value, reader_.mesh_id());
         set_int(w.fields[1].value, area.code);
         if (layer_code == 1) {
-            w.fields[2].value = area.names[0];
-            w.fields[3].value = area.names[1];
-            w.fields[4].value = area.names[2];
+            set_text(w.fields[2].value, area.names[0]);
+            set_text(w.fields[3].value, area.names[1]);
+            set_text(w.fields[4].value, area.names[2]);
         } else {
-            w.fields[2].value = area.names[0];
+            set_text(w.fields[2].value, area.names[0]);
         }
         const ShapePoint& p = area.representative;
         ShapeHeader h;

@@ -12,6 +12,7 @@
 #endif
 
 #include "convert/legacy/fixed_columns.h"
+#include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 
@@ -101,6 +102,15 @@ double real_field(std::string_view line, std::size_t o, std::size_t n) {
 // o and east at o + 7, the origin added. The usual form of both fields is read
 // at once and both divisions made together; any other by the general reader.
 inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
+#if defined(__SSE2__)
+    // Both fields one-decimal: read together (16 bytes from o inside the line).
+    if (__m128d v; o + 16 <= line.size() && fixed_columns::one_decimal_pair(line.data() + o, v)) {
+        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), _mm_shuffle_pd(v, v, 1));
+        ShapePoint p;
+        _mm_storeu_pd(&p.x, v);
+        return p;
+    }
+#endif
     std::uint32_t mn, me;
     int dn, de;
     if (o + 14 <= line.size() && fixed_columns::decimal7(line.data() + o, mn, dn) &&
@@ -121,12 +131,6 @@ inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origi
     const double north = real_field(line, o, 7);
     const double east = real_field(line, o + 7, 7);
     return {origin_east + east, origin_north + north};
-}
-
-void set_int(std::string& value, int v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    value.assign(buf, r.ptr);
 }
 
 bool starts_with(std::string_view line, std::string_view prefix) {
@@ -359,7 +363,7 @@ void Dm10000Job::write_general_lines(ShapeWriter& set) {
     }
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const Dm10000Line& l = lines_[i];
-        set.fields[0].value = sheet_code_;
+        set_text(set.fields[0].value, sheet_code_);
         set_int(set.fields[1].value, l.layer);
         set_int(set.fields[2].value, l.code);
         set.write_line(line_headers_[i], points_.data() + l.first);
@@ -372,7 +376,7 @@ void Dm10000Job::write_general_points(ShapeWriter& set) {
     const int fields = set.declared_field_count();
     char buf[64];
     for (const Dm10000Element& e : elements_) {
-        set.fields[0].value = sheet_code_;
+        set_text(set.fields[0].value, sheet_code_);
         set_int(set.fields[1].value, e.layer);
         set_int(set.fields[2].value, e.code);
         if (fields == 4) {
@@ -384,7 +388,7 @@ void Dm10000Job::write_general_points(ShapeWriter& set) {
                 if (r.ec == std::errc())
                     set.fields[3].value.assign(buf, r.ptr);
                 else
-                    set.fields[3].value = std::to_string(static_cast<double>(e.value) / 1000.0);
+                    set_text(set.fields[3].value, std::to_string(static_cast<double>(e.value) / 1000.0));
             } else {
                 set.fields[3].value.clear();
             }
@@ -394,7 +398,7 @@ void Dm10000Job::write_general_points(ShapeWriter& set) {
                 set_int(set.fields[4].value, e.height);
                 set_int(set.fields[5].value, e.width);
                 set_int(set.fields[6].value, e.angle);
-                set.fields[7].value = e.text;
+                set_text(set.fields[7].value, e.text);
             } else {
                 for (int i = 3; i < 8; ++i) set.fields[i].value.clear();
             }

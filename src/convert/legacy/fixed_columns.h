@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace grivlet::fixed_columns {
 
 // Per byte of x (the low n bytes): 0x80 where the byte equals c, else 0.
@@ -73,20 +77,8 @@ inline bool whole5(const char* p, int& value) {
 // digits; kPow10 holds the divisors.
 inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 
-inline bool decimal7(const char* p, std::uint32_t& mantissa, int& decimals) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    const std::uint64_t x = load7(p);
-    // The usual form first: one decimal, "dddd.d" with blanks in front.
-    if (((x >> 40) & 0xFF) == '.' && ((x >> 48) & 0xFF) - '0' < 10) {
-        const std::uint64_t head = x & 0xFFFFFFFFFFULL;
-        const std::uint64_t blank = bytes_equal<5>(head, ' ');
-        const std::uint64_t digit = digit_bytes<5>(head);
-        if ((blank | digit) == 0x8080808080ULL && !((digit << 8) & blank)) {
-            mantissa = eight_digits(head << 24) * 10 + static_cast<std::uint32_t>(((x >> 48) & 0xFF) - '0');
-            decimals = 1;
-            return true;
-        }
-    }
+// Any of the forms above (kept out of line: the usual form is taken first).
+[[gnu::noinline]] inline bool decimal7_any(std::uint64_t x, std::uint32_t& mantissa, int& decimals) {
     const std::uint64_t blank = bytes_equal<7>(x, ' ');
     const std::uint64_t point = bytes_equal<7>(x, '.');
     const std::uint64_t digit = digit_bytes<7>(x);
@@ -106,6 +98,23 @@ inline bool decimal7(const char* p, std::uint32_t& mantissa, int& decimals) {
     return true;
 }
 
+inline bool decimal7(const char* p, std::uint32_t& mantissa, int& decimals) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    const std::uint64_t x = load7(p);
+    // The usual form first: one decimal, "dddd.d" with blanks in front.
+    if (((x >> 40) & 0xFF) == '.' && ((x >> 48) & 0xFF) - '0' < 10) {
+        const std::uint64_t head = x & 0xFFFFFFFFFFULL;
+        const std::uint64_t blank = bytes_equal<5>(head, ' ');
+        const std::uint64_t digit = digit_bytes<5>(head);
+        if ((blank | digit) == 0x8080808080ULL && !((digit << 8) & blank)) {
+            mantissa = eight_digits(head << 24) * 10 + static_cast<std::uint32_t>(((x >> 48) & 0xFF) - '0');
+            decimals = 1;
+            return true;
+        }
+    }
+    return decimal7_any(x, mantissa, decimals);
+}
+
 inline bool decimal7(const char* p, double& value) {
     std::uint32_t mantissa;
     int decimals;
@@ -113,5 +122,41 @@ inline bool decimal7(const char* p, double& value) {
     value = static_cast<double>(mantissa) / kPow10[decimals];
     return true;
 }
+
+#if defined(__SSE2__)
+// Two neighbouring seven-column fields, both of the one-decimal form ("dddd.d"
+// with blanks in front), read together from the 16 bytes at p (the two fields
+// and two more bytes, which must be readable). values = (first, second), each
+// mantissa / 10 as decimal7 gives it; false when either field has another form.
+inline bool one_decimal_pair(const char* p, __m128d& values) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FFF;
+    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FFF;
+    const unsigned P = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & 0x3FFF;
+    // Points in columns 5 and 12, digits after them, every other column a
+    // blank or a digit, and no blank after a digit within a field (column 7
+    // starts the second field).
+    if (P != 0x1020 || (D & 0x2040) != 0x2040 || (B | D | P) != 0x3FFF || ((D << 1) & B & 0x3F7F)) return false;
+    // Digit values (0 in blank and point columns); the second field moved
+    // beside the first: bytes 0-6 and 8-14 are the fields' columns 0-6.
+    __m128i u = _mm_and_si128(d, digit);
+    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 7));
+    const __m128i zero = _mm_setzero_si128();
+    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, 10 c4, c6);
+    // c5 is the point and c7 belongs to the other field.
+    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 10, 0, 1, 0);
+    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
+    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
+    // (100 x + y, z + w) of those, then 100 x + y once more: the mantissas.
+    const __m128i w2 = _mm_setr_epi16(100, 1, 1, 1, 100, 1, 1, 1);
+    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
+    const __m128i w3 = _mm_setr_epi16(100, 1, 100, 1, 0, 0, 0, 0);
+    const __m128i m = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    values = _mm_div_pd(_mm_cvtepi32_pd(m), _mm_set1_pd(kPow10[1]));
+    return true;
+}
+#endif
 
 }  // namespace grivlet::fixed_columns

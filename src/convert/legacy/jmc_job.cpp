@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "convert/legacy/boundary_text.h"
+#include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -29,12 +30,6 @@ constexpr SetDef kSetDefs[JmcJob::kSets] = {
     {"シェープファイル 行政界（ポリゴン）が作成できません。\n", kShapePolygon},
     {"シェープファイル 注記（ポイント）が作成できません。\n", kShapePoint},
 };
-
-void set_int(std::string& value, int v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    value.assign(buf, r.ptr);
-}
 
 // The line set of a layer code besides set 0; -1 for none.
 int line_set_of(int layer_code) {
@@ -135,7 +130,7 @@ void JmcJob::write_lines(int set) {
         if (line.data_code == 0) continue;
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader& h = line_headers_[i];
-        w.fields[0].value = reader_.sheet_code();
+        set_text(w.fields[0].value, reader_.sheet_code());
         set_int(w.fields[1].value, line.layer_code);
         set_int(w.fields[2].value, line.data_code);
         set_int(w.fields[3].value, line.line_code);
@@ -180,7 +175,7 @@ void JmcJob::write_polygons(int set) {
         ShapeHeader h = header_for(ring_points_.data(), static_cast<int>(ring_points_.size()),
                                    kShapePolygon);
         h.part_count = static_cast<int>(part_starts_.size());
-        w.fields[0].value = reader_.sheet_code();
+        set_text(w.fields[0].value, reader_.sheet_code());
         set_int(w.fields[1].value, area.code);
         ShapeWriter::orient_rings(h, h.part_count, part_starts_.data(), ring_points_.data());
         widen(set, h);
@@ -191,10 +186,10 @@ void JmcJob::write_polygons(int set) {
 void JmcJob::write_annotations(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
     for (const JmcAnnotation& a : reader_.annotations()) {
-        w.fields[0].value = reader_.sheet_code();
+        set_text(w.fields[0].value, reader_.sheet_code());
         set_int(w.fields[1].value, a.data_code);
-        w.fields[2].value = a.style;
-        w.fields[3].value = a.name;
+        set_text(w.fields[2].value, a.style);
+        set_text(w.fields[3].value, a.name);
         ShapeHeader h;
         h.xmin = h.xmax = a.position.x;
         h.ymin = h.ymax = a.position.y;
