@@ -92,6 +92,41 @@ TEST(FixedColumns, DecimalsAsTheGeneralReaderToTheLastBit) {
 }
 
 #if defined(__SSE2__)
+TEST(FixedColumns, PairsOfWholeNumbersAsTheGeneralReader) {
+    long taken = 0;
+    const auto same = [&](const std::string& s) {  // 16 bytes: two fields and six more
+        __m128i v;
+        int first, second;
+        const bool both = fixed_columns::whole5(s.data(), first) && fixed_columns::whole5(s.data() + 5, second);
+        if (!fixed_columns::whole5_pair(s.data(), v)) {
+            EXPECT_FALSE(both) << '[' << s << ']';  // the pair takes what the single reader takes
+            return;
+        }
+        ++taken;
+        std::int32_t got[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(got), v);
+        ASSERT_EQ(got[0], field_int(s, 0, 5)) << '[' << s << ']';
+        ASSERT_EQ(got[1], field_int(s, 5, 5)) << '[' << s << ']';
+    };
+    std::mt19937 random(9);
+    const std::string_view alphabet(" 0123456789-+\tx.");
+    for (int i = 0; i < 300000; ++i) {
+        std::string s(16, ' ');
+        for (char& c : s) c = alphabet[random() % (i % 3 == 0 ? alphabet.size() : 11)];
+        same(s);
+    }
+    const long random_taken = taken;
+    EXPECT_GT(random_taken, 0);
+    for (long m = 0; m < 100000; m += 3) {
+        char t[24];
+        std::snprintf(t, sizeof t, "%5ld%5ld      ", m, 99999 - m);
+        same(std::string(t, 16));
+        std::snprintf(t, sizeof t, "%05ld%05ldxxxxxx", m, 99999 - m);
+        same(std::string(t, 16));
+    }
+    EXPECT_EQ(taken - random_taken, 2 * ((100000 + 2) / 3));
+}
+
 TEST(FixedColumns, PairsOfOneDecimalFieldsAsTheGeneralReader) {
     long taken = 0;
     const auto same = [&](const std::string& s) {  // 16 bytes: two fields and two more

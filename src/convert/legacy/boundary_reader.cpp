@@ -36,6 +36,19 @@ constexpr int kPointsPerLine = 7;
 constexpr int kSerialsPerLine = 12;
 constexpr int kSeaCode = 99999;
 
+#if defined(__SSE2__)
+// (x, y) in the low two 32-bit lanes to degrees, lane by lane:
+// (coordinate * sheet size / 10000 + origin) / 60.
+inline ShapePoint degrees_of(__m128i xy, double width, double height, double lon, double lat) {
+    __m128d v = _mm_cvtepi32_pd(xy);
+    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(width, height)), _mm_set1_pd(10000.0));
+    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(lon, lat)), _mm_set1_pd(60.0));
+    ShapePoint p;
+    _mm_storeu_pd(&p.x, v);
+    return p;
+}
+#endif
+
 }  // namespace
 
 BoundaryReader::BoundaryReader(BoundaryScale scale)
@@ -69,12 +82,7 @@ void BoundaryReader::clear_tables() {
 ShapePoint BoundaryReader::to_degrees(int x, int y) const {
 #if defined(__SSE2__)
     // x and y side by side, each lane the same operations in the same order.
-    __m128d v = _mm_cvtepi32_pd(_mm_setr_epi32(x, y, 0, 0));
-    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(sheet_w_, sheet_h_)), _mm_set1_pd(10000.0));
-    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(origin_lon_, origin_lat_)), _mm_set1_pd(60.0));
-    ShapePoint p;
-    _mm_storeu_pd(&p.x, v);
-    return p;
+    return degrees_of(_mm_setr_epi32(x, y, 0, 0), sheet_w_, sheet_h_, origin_lon_, origin_lat_);
 #else
     return {(x * sheet_w_ / 10000.0 + origin_lon_) / 60.0, (y * sheet_h_ / 10000.0 + origin_lat_) / 60.0};
 #endif
@@ -198,6 +206,13 @@ void BoundaryReader::read_line_record(std::string_view record) {
         const int k = std::min(kPointsPerLine, remaining);
         for (int j = 0; j < k; ++j) {
             const auto col = static_cast<std::size_t>(10 * j);
+#if defined(__SSE2__)
+            // Both fields of the usual form: read together (16 bytes inside the line).
+            if (__m128i xy; col + 16 <= c.size() && fixed_columns::whole5_pair(c.data() + col, xy)) {
+                points_.push_back(degrees_of(xy, sheet_w_, sheet_h_, origin_lon_, origin_lat_));
+                continue;
+            }
+#endif
             int x, y;
             if (col + 10 > c.size() || !fixed_columns::whole5(c.data() + col, x) ||
                 !fixed_columns::whole5(c.data() + col + 5, y)) {

@@ -124,6 +124,35 @@ inline bool decimal7(const char* p, double& value) {
 }
 
 #if defined(__SSE2__)
+// Two neighbouring five-column fields, both blanks and then digits (or blanks
+// only), read together from the 16 bytes at p (the two fields and six more
+// bytes, which must be readable). values: the two numbers in the low two 32-bit
+// lanes, as whole5 gives them; false when either field has another form.
+inline bool whole5_pair(const char* p, __m128i& values) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FF;
+    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FF;
+    // Every column a blank or a digit, no blank after a digit within a field
+    // (column 5 starts the second field).
+    if ((B | D) != 0x3FF || ((D << 1) & B & 0x3DF)) return false;
+    // Digit values (0 in blank columns); the second field moved to bytes 8-12.
+    __m128i u = _mm_and_si128(d, digit);
+    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 5));
+    const __m128i zero = _mm_setzero_si128();
+    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, c4, 0).
+    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 1, 0, 0, 0);
+    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
+    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
+    // (100 x + y, z) of those, then 10 x + z: the numbers.
+    const __m128i w2 = _mm_setr_epi16(100, 1, 1, 0, 100, 1, 1, 0);
+    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
+    const __m128i w3 = _mm_setr_epi16(10, 1, 10, 1, 0, 0, 0, 0);
+    values = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    return true;
+}
+
 // Two neighbouring seven-column fields, both of the one-decimal form ("dddd.d"
 // with blanks in front), read together from the 16 bytes at p (the two fields
 // and two more bytes, which must be readable). values = (first, second), each

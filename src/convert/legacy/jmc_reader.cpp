@@ -37,6 +37,19 @@ constexpr int kSeaCode = 99999;
 constexpr int kSheetHeight = 5;    // minutes
 constexpr double kSheetWidth = 7.5;
 
+#if defined(__SSE2__)
+// (x, y) in the low two 32-bit lanes to degrees, lane by lane:
+// (coordinate * sheet size / 10000 + origin) / 60.
+inline ShapePoint degrees_of(__m128i xy, double width, double height, double lon, double lat) {
+    __m128d v = _mm_cvtepi32_pd(xy);
+    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(width, height)), _mm_set1_pd(10000.0));
+    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(lon, lat)), _mm_set1_pd(60.0));
+    ShapePoint p;
+    _mm_storeu_pd(&p.x, v);
+    return p;
+}
+#endif
+
 }  // namespace
 
 JmcReader::JmcReader() : lines_(static_cast<std::size_t>(kMaxSerial) + 1) {}
@@ -65,13 +78,7 @@ void JmcReader::clear_tables() {
 ShapePoint JmcReader::to_degrees(int x, int y) const {
 #if defined(__SSE2__)
     // x and y side by side, each lane the same operations in the same order.
-    __m128d v = _mm_cvtepi32_pd(_mm_setr_epi32(x, y, 0, 0));
-    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(kSheetWidth, static_cast<double>(kSheetHeight))),
-                   _mm_set1_pd(10000.0));
-    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(origin_lon_, origin_lat_)), _mm_set1_pd(60.0));
-    ShapePoint p;
-    _mm_storeu_pd(&p.x, v);
-    return p;
+    return degrees_of(_mm_setr_epi32(x, y, 0, 0), kSheetWidth, kSheetHeight, origin_lon_, origin_lat_);
 #else
     return {(x * kSheetWidth / 10000.0 + origin_lon_) / 60.0,
             (y * static_cast<double>(kSheetHeight) / 10000.0 + origin_lat_) / 60.0};
@@ -189,6 +196,13 @@ void JmcReader::read_line_record(std::string_view record) {
         const int k = std::min(kPointsPerLine, remaining);
         for (int j = 0; j < k; ++j) {
             const auto col = static_cast<std::size_t>(10 * j);
+#if defined(__SSE2__)
+            // Both fields of the usual form: read together (16 bytes inside the line).
+            if (__m128i xy; col + 16 <= c.size() && fixed_columns::whole5_pair(c.data() + col, xy)) {
+                points_.push_back(degrees_of(xy, kSheetWidth, kSheetHeight, origin_lon_, origin_lat_));
+                continue;
+            }
+#endif
             int x, y;
             if (col + 10 > c.size() || !fixed_columns::whole5(c.data() + col, x) ||
                 !fixed_columns::whole5(c.data() + col + 5, y)) {
