@@ -141,16 +141,18 @@ void BoundaryJob::widen(int set, const ShapeHeader& h) {
 void BoundaryJob::write_boundary_lines(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
     const auto& points = reader_.points();
+    set_text(w.fields[0].value, reader_.mesh_id());  // the same for every line of the layer
+    IntValue data_code(w.fields[1].value), line_code(w.fields[2].value);
+    IntValue left_code(w.fields[3].value), right_code(w.fields[4].value);
     for (int serial : reader_.used_serials()) {
         const BoundaryLine& line = reader_.line(serial);
         if (line.data_code == 0) continue;
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
-        set_text(w.fields[0].value, reader_.mesh_id());
-        set_int(w.fields[1].value, line.data_code);
-        set_int(w.fields[2].value, line.line_code);
-        set_int(w.fields[3].value, line.left_code);
-        set_int(w.fields[4].value, line.right_code);
+        data_code.set(line.data_code);
+        line_code.set(line.line_code);
+        left_code.set(line.left_code);
+        right_code.set(line.right_code);
         widen(set, h);
         w.write_line(h, p);
     }

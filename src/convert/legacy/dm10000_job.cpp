@@ -361,11 +361,12 @@ void Dm10000Job::write_general_lines(ShapeWriter& set) {
         for (const Dm10000Line& l : lines_)
             line_headers_.push_back(header_for(points_.data() + l.first, l.count, kShapePolyline));
     }
+    set_text(set.fields[0].value, sheet_code_);  // the same for every line of the layer
+    IntValue layer(set.fields[1].value), code(set.fields[2].value);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const Dm10000Line& l = lines_[i];
-        set_text(set.fields[0].value, sheet_code_);
-        set_int(set.fields[1].value, l.layer);
-        set_int(set.fields[2].value, l.code);
+        layer.set(l.layer);
+        code.set(l.code);
         set.write_line(line_headers_[i], points_.data() + l.first);
     }
 }

@@ -22,4 +22,22 @@ inline void set_int(std::string& value, int v) {
     set_text(value, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+// A whole-number field through one run of records into one set: a number
+// that repeats the one before leaves the text as it is, without converting.
+class IntValue {
+public:
+    explicit IntValue(std::string& value) : value_(value) {}
+    void set(int v) {
+        if (known_ && v == last_) return;
+        set_int(value_, v);
+        last_ = v;
+        known_ = true;
+    }
+
+private:
+    std::string& value_;
+    int last_ = 0;
+    bool known_ = false;
+};
+
 }  // namespace grivlet

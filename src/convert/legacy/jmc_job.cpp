@@ -125,18 +125,20 @@ void JmcJob::write_lines(int set) {
                                                                       static_cast<int>(line.count), kShapePolyline));
         }
     }
+    set_text(w.fields[0].value, reader_.sheet_code());  // the same for every line of the layer
+    IntValue layer_code(w.fields[1].value), data_code(w.fields[2].value), line_code(w.fields[3].value);
+    IntValue left_code(w.fields[4].value), right_code(w.fields[5].value);
     for (std::size_t i = 0; i < used.size(); ++i) {
         const JmcLine& line = reader_.line(used[i]);
         if (line.data_code == 0) continue;
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader& h = line_headers_[i];
-        set_text(w.fields[0].value, reader_.sheet_code());
-        set_int(w.fields[1].value, line.layer_code);
-        set_int(w.fields[2].value, line.data_code);
-        set_int(w.fields[3].value, line.line_code);
+        layer_code.set(line.layer_code);
+        data_code.set(line.data_code);
+        line_code.set(line.line_code);
         if (with_codes) {
-            set_int(w.fields[4].value, line.left_code);
-            set_int(w.fields[5].value, line.right_code);
+            left_code.set(line.left_code);
+            right_code.set(line.right_code);
         }
         widen(set, h);
         w.write_line(h, p);
