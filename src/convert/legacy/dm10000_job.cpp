@@ -101,7 +101,7 @@ double real_field(std::string_view line, std::size_t o, std::size_t n) {
 // The point of a pair of coordinate fields of seven columns, north at column
 // o and east at o + 7, the origin added. The usual form of both fields is read
 // at once and both divisions made together; any other by the general reader.
-inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
+[[gnu::always_inline]] inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
 #if defined(__SSE2__)
     // Both fields one-decimal: read together (16 bytes from o inside the line).
     if (__m128d v; o + 16 <= line.size() && fixed_columns::one_decimal_pair(line.data() + o, v)) {
