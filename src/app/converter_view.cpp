@@ -106,8 +106,8 @@ bool same_rows(const std::vector<SheetRow>& a, const std::vector<SheetRow>& b) {
 ConverterView::ConverterView(ConverterDialog& model, DialogRunner& runner, QtHost& host,
                              QWidget* parent)
     : QDialog(parent), model_(model), runner_(runner), host_(host) {
-    setObjectName(QString::fromLatin1(model.spec().class_name.c_str()));
-    setWindowTitle(u8(model.spec().caption));
+    setObjectName(QString::fromLatin1(model.def().class_name.c_str()));
+    setWindowTitle(u8(model.def().caption));
     setWindowIcon(program_icon());
     dm_ = dynamic_cast<CdmDlgModel*>(&model);
     trees_ = dynamic_cast<Cs50mTreeDlg*>(&model);
@@ -150,14 +150,14 @@ void ConverterView::build() {
 }
 
 QWidget* ConverterView::build_lists() {
-    const DialogSpec& spec = model_.spec();
+    const DialogSpec& def = model_.def();
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("データ一覧"), box), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("変換対象データ"), box), 0, 2);
-    data_list_ = trees_ ? make_tree(box, 1051) : make_list(box, 1051, spec.columns);
-    target_list_ = trees_ ? make_tree(box, 1052) : make_list(box, 1052, spec.columns);
+    data_list_ = trees_ ? make_tree(box, 1051) : make_list(box, 1051, def.columns);
+    target_list_ = trees_ ? make_tree(box, 1052) : make_list(box, 1052, def.columns);
     grid->addWidget(data_list_, 1, 0);
     grid->addWidget(target_list_, 1, 2);
 
@@ -169,7 +169,7 @@ QWidget* ConverterView::build_lists() {
     moves->addWidget(remove);
     connect(add, &QPushButton::clicked, this, &ConverterView::on_add);
     connect(remove, &QPushButton::clicked, this, &ConverterView::on_remove);
-    if (spec.add_all) {
+    if (def.add_all) {
         auto* add_all = make_button(box, 1055, QStringLiteral(">> 全て追加 >>"));
         auto* remove_all = make_button(box, 1056, QStringLiteral("<< 全て削除 <<"));
         moves->addSpacing(12);
@@ -180,11 +180,11 @@ QWidget* ConverterView::build_lists() {
     }
     moves->addSpacing(12);
     // The extra buttons of the catalogue (search, 地図による指定, オプション).
-    for (const ButtonSpec& b : spec.buttons) {
+    for (const ButtonSpec& b : def.buttons) {
         auto* button = make_button(box, b.id, u8(b.caption));
         button->setEnabled(b.enabled);
         moves->addWidget(button);
-        if (b.id == 1066 && search_column(spec) >= 0)
+        if (b.id == 1066 && search_column(def) >= 0)
             connect(button, &QPushButton::clicked, this, &ConverterView::search);
     }
     moves->addStretch();
@@ -212,7 +212,7 @@ QWidget* ConverterView::build_lists() {
 }
 
 QWidget* ConverterView::build_layers() {
-    const DialogSpec& spec = model_.spec();
+    const DialogSpec& def = model_.def();
     const auto& layers = model_.layers();
     auto* outer = new QWidget(this);
     auto* outer_layout = new QVBoxLayout(outer);
@@ -241,7 +241,7 @@ QWidget* ConverterView::build_layers() {
         } else {
             // A single name field carries its label ("シェープファイル名").
             const QString label =
-                !spec.name_label.empty() && layers.size() == 1 ? u8(spec.name_label) : qs(l.caption);
+                !def.name_label.empty() && layers.size() == 1 ? u8(def.name_label) : qs(l.caption);
             grid->addWidget(new QLabel(label, inner), row, col);
         }
         if (l.has_name) {
@@ -298,7 +298,7 @@ void ConverterView::open_item(int row) {
 }
 
 void ConverterView::add_select_buttons(QVBoxLayout* layout) {
-    if (!model_.spec().select_buttons) return;
+    if (!model_.def().select_buttons) return;
     auto* row = new QHBoxLayout;
     // Ids 2 and 3: the cancel command (Escape, the close box) is 全選択.
     auto* all = make_button(this, 2, QStringLiteral("全選択"));
@@ -312,15 +312,15 @@ void ConverterView::add_select_buttons(QVBoxLayout* layout) {
 }
 
 QWidget* ConverterView::build_options() {
-    const DialogSpec& spec = model_.spec();
-    option_buttons_.assign(spec.options.size(), {});
-    option_combos_.assign(spec.options.size(), nullptr);
+    const DialogSpec& def = model_.def();
+    option_buttons_.assign(def.options.size(), {});
+    option_combos_.assign(def.options.size(), nullptr);
     bool any = false;
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (int g = 0; g < static_cast<int>(spec.options.size()); ++g) {
-        const OptionSpec& o = spec.options[static_cast<std::size_t>(g)];
+    for (int g = 0; g < static_cast<int>(def.options.size()); ++g) {
+        const OptionSpec& o = def.options[static_cast<std::size_t>(g)];
         if (o.kind == OptionKind::kCombo) continue;  // shown in the 投影情報 group
         any = true;
         auto* group = new QGroupBox(u8(o.caption), box);
@@ -363,14 +363,14 @@ QWidget* ConverterView::build_options() {
 }
 
 QWidget* ConverterView::build_projection() {
-    const DialogSpec& spec = model_.spec();
+    const DialogSpec& def = model_.def();
     auto* group = new QGroupBox(QStringLiteral("投影情報"), this);
     group->setObjectName(QStringLiteral("projection"));
     auto* layout = new QVBoxLayout(group);
     // The zone and datum combo boxes (ディジタルマッピングデータ): "第 [zone] 系で [datum]".
     QHBoxLayout* combos = nullptr;
-    for (int g = 0; g < static_cast<int>(spec.options.size()); ++g) {
-        const OptionSpec& o = spec.options[static_cast<std::size_t>(g)];
+    for (int g = 0; g < static_cast<int>(def.options.size()); ++g) {
+        const OptionSpec& o = def.options[static_cast<std::size_t>(g)];
         if (o.kind != OptionKind::kCombo) continue;
         if (!combos) {
             combos = new QHBoxLayout;
@@ -412,7 +412,7 @@ QWidget* ConverterView::build_output() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("出力フォルダー"), box));
-    if (model_.spec().drop_edit) {
+    if (model_.def().drop_edit) {
         output_ = new CDropEdit(box);
     } else {
         // Not a drop target: a dropped folder does nothing.
@@ -550,7 +550,7 @@ void ConverterView::refresh() {
     }
     const auto& values = model_.option_values();
     for (std::size_t g = 0; g < option_buttons_.size() && g < values.size(); ++g) {
-        const OptionSpec& o = model_.spec().options[g];
+        const OptionSpec& o = model_.def().options[g];
         if (o.kind == OptionKind::kCombo) {
             if (option_combos_[g]) option_combos_[g]->setCurrentIndex(values[g]);
             continue;
@@ -607,7 +607,7 @@ void ConverterView::browse_output() {
 
 void ConverterView::reject() {
     if (model_.running()) return;
-    if (model_.spec().select_buttons)
+    if (model_.def().select_buttons)
         model_.select_all_layers();
     else
         model_.close();

@@ -134,13 +134,13 @@ QPushButton* CGrivletDlg::button(int id) const {
 }
 
 void CGrivletDlg::run_command(int command) {
-    const DialogSpec* spec = spec_for_command(command);
-    if (!spec) return;
+    const DialogSpec* def = spec_for_command(command);
+    if (!def) return;
     CSelMapRoot select(runner_, this);
-    select.set_prompt(u8(spec->prompt));
+    select.set_prompt(u8(def->prompt));
     for (;;) {
         if (runner_.run(select) != QDialog::Accepted) return;
-        std::unique_ptr<ConverterDialog> model = make_dialog(spec->id, host_);
+        std::unique_ptr<ConverterDialog> model = make_dialog(def->id, host_);
         if (!model) return;
         bool found = false;
         {

@@ -106,8 +106,8 @@ std::string lower_ascii(std::string_view s) {
 }
 
 const DialogSpec* cli_spec(std::string_view id) {
-    const DialogSpec* spec = find_dialog_spec(lower_ascii(id));
-    return spec && spec->cli ? spec : nullptr;
+    const DialogSpec* def = find_dialog_spec(lower_ascii(id));
+    return def && def->cli ? def : nullptr;
 }
 
 bool parse_int(std::string_view text, int& value) {
@@ -131,17 +131,17 @@ int cmd_datasets() {
 }
 
 int cmd_describe(std::string_view id) {
-    const DialogSpec* spec = cli_spec(id);
-    if (!spec) return usage_error("unknown data set: " + std::string(id));
-    say(stdout, "id\t" + spec->id);
-    say(stdout, "caption\t" + spec->caption);
-    say(stdout, std::string("converter\t") + (dataset_available(spec->id) ? "built" : "not implemented yet"));
+    const DialogSpec* def = cli_spec(id);
+    if (!def) return usage_error("unknown data set: " + std::string(id));
+    say(stdout, "id\t" + def->id);
+    say(stdout, "caption\t" + def->caption);
+    say(stdout, std::string("converter\t") + (dataset_available(def->id) ? "built" : "not implemented yet"));
     say(stdout, "layers (--layer <n>, --name <n>=<base name>):");
-    if (spec->item_list) {
+    if (def->item_list) {
         say(stdout, "  the conversion items found by the scan: layer code x 100 + data type, such as 3001");
     }
-    for (std::size_t i = 0; i < spec->layers.size(); ++i) {
-        const LayerSpec& l = spec->layers[i];
+    for (std::size_t i = 0; i < def->layers.size(); ++i) {
+        const LayerSpec& l = def->layers[i];
         std::string line = "  " + std::to_string(i + 1) + "\t" + l.caption + "\t" +
                            (l.has_name ? (l.default_name.empty() ? "(empty)" : l.default_name)
                                        : "(no name)");
@@ -149,7 +149,7 @@ int cmd_describe(std::string_view id) {
         say(stdout, line);
     }
     say(stdout, "options (--set <option>=<value>; the first value is the default):");
-    for (const OptionSpec& o : spec->options) {
+    for (const OptionSpec& o : def->options) {
         if (o.cli_name.empty()) continue;
         std::string line = "  " + o.cli_name + "\t" + o.caption + "\t";
         for (std::size_t c = 0; c < o.choices.size(); ++c) {
@@ -160,21 +160,21 @@ int cmd_describe(std::string_view id) {
         say(stdout, line);
     }
     say(stdout, std::string("projection\t投影情報\t") +
-                    (spec->default_projection == 0 ? "出力する (--no-prj: 出力しない)" : "出力しない"));
+                    (def->default_projection == 0 ? "出力する (--no-prj: 出力しない)" : "出力しない"));
     return 0;
 }
 
 int cmd_scan(std::string_view id, const std::filesystem::path& folder) {
-    const DialogSpec* spec = cli_spec(id);
-    if (!spec) return usage_error("unknown data set: " + std::string(id));
+    const DialogSpec* def = cli_spec(id);
+    if (!def) return usage_error("unknown data set: " + std::string(id));
     CliHost host(true);
-    auto dlg = make_dialog(spec->id, host);
+    auto dlg = make_dialog(def->id, host);
     dlg->set_settings(std::nullopt);
     if (!dlg->scan_folder(folder)) return 2;
-    std::size_t shown = spec->columns.size();
-    if (spec->hidden_column && shown > 0) --shown;
+    std::size_t shown = def->columns.size();
+    if (def->hidden_column && shown > 0) --shown;
     std::string head;
-    for (std::size_t c = 0; c < shown; ++c) head += (c ? "\t" : "") + spec->columns[c].heading;
+    for (std::size_t c = 0; c < shown; ++c) head += (c ? "\t" : "") + def->columns[c].heading;
     say(stdout, head);
     for (const SheetRow& row : dlg->data_rows()) {
         std::string line;
@@ -223,8 +223,8 @@ void print_log(const std::filesystem::path& file) {
 int cmd_convert(int argc, char** argv) {
     // argv: <id> <input-folder> <output-folder> [options]
     if (argc < 3) return usage_error("convert needs <id> <input-folder> <output-folder>");
-    const DialogSpec* spec = cli_spec(argv[0]);
-    if (!spec) return usage_error("unknown data set: " + std::string(argv[0]));
+    const DialogSpec* def = cli_spec(argv[0]);
+    if (!def) return usage_error("unknown data set: " + std::string(argv[0]));
     const std::filesystem::path input(argv[1]);
     const std::string output(argv[2]);
 
@@ -264,7 +264,7 @@ int cmd_convert(int argc, char** argv) {
     }
 
     CliHost host(a.quiet);
-    auto dlg = make_dialog(spec->id, host);
+    auto dlg = make_dialog(def->id, host);
     dlg->set_settings(std::nullopt);
     if (!dlg->scan_folder(input)) return 2;
     dlg->input_folder = input;
@@ -292,7 +292,7 @@ int cmd_convert(int argc, char** argv) {
         }
         wanted = picked.size();
         dlg->add(picked);
-    } else if (spec->add_all) {
+    } else if (def->add_all) {
         dlg->add_all();
     } else {
         std::vector<int> all(listed);
@@ -307,13 +307,13 @@ int cmd_convert(int argc, char** argv) {
     if (!a.layers.empty()) {
         for (int n : a.layers)
             if (dlg->layer_index(n) < 0)
-                return usage_error("no layer " + std::to_string(n) + " in data set " + spec->id);
+                return usage_error("no layer " + std::to_string(n) + " in data set " + def->id);
         dlg->clear_all_layers();
         for (int n : a.layers) dlg->set_layer_on(dlg->layer_index(n), true);
     }
     for (const auto& [n, base] : a.names) {
         const int index = dlg->layer_index(n);
-        if (index < 0) return usage_error("no layer " + std::to_string(n) + " in data set " + spec->id);
+        if (index < 0) return usage_error("no layer " + std::to_string(n) + " in data set " + def->id);
         if (!dlg->layers()[static_cast<std::size_t>(index)].has_name)
             return usage_error("layer " + std::to_string(n) + " has no output name");
         dlg->set_layer_name(index, utf8_to_cp932(base));
@@ -321,7 +321,7 @@ int cmd_convert(int argc, char** argv) {
     for (const auto& [k, val] : a.sets)
         if (!dlg->set_option_by_cli(k, val))
             return usage_error("unknown option or value: " + k + "=" + val + " (see describe " +
-                               spec->id + ")");
+                               def->id + ")");
     // Naming the zone or datum of a data set whose projection otherwise starts
     // on 出力しない (dm) is choosing to write projection files.
     const bool names_coordinate_system = std::any_of(a.sets.begin(), a.sets.end(), [](const auto& kv) {

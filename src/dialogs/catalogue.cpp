@@ -427,8 +427,8 @@ const DialogSpec* find_dialog_spec_by_class(std::string_view class_name) {
     return nullptr;
 }
 
-std::string registry_path(const DialogSpec& spec) {
-    return "Software\\Halvorn\\Plotmere\\" + spec.registry_key + "\\Parameters";
+std::string registry_path(const DialogSpec& def) {
+    return "Software\\Halvorn\\Plotmere\\" + def.registry_key + "\\Parameters";
 }
 
 }  // namespace grivlet

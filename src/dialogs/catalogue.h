@@ -114,6 +114,6 @@ const DialogSpec* find_dialog_spec(std::string_view id);
 const DialogSpec* find_dialog_spec_by_class(std::string_view class_name);
 
 // "Software\Halvorn\Plotmere\" + key + "\Parameters"
-std::string registry_path(const DialogSpec& spec);
+std::string registry_path(const DialogSpec& def);
 
 }  // namespace grivlet

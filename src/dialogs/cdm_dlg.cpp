@@ -23,9 +23,9 @@ struct Agreement {
     }
 };
 
-int option_group(const DialogSpec& spec, std::string_view cli_name) {
-    for (std::size_t g = 0; g < spec.options.size(); ++g)
-        if (spec.options[g].cli_name == cli_name) return static_cast<int>(g);
+int option_group(const DialogSpec& def, std::string_view cli_name) {
+    for (std::size_t g = 0; g < def.options.size(); ++g)
+        if (def.options[g].cli_name == cli_name) return static_cast<int>(g);
     return -1;
 }
 
@@ -111,19 +111,19 @@ void CdmDlgModel::store_item(int row, bool convert, const std::string& name,
 }
 
 int CdmDlgModel::zone_choice() const {
-    const int g = option_group(spec(), "zone");
+    const int g = option_group(def(), "zone");
     return g < 0 ? 1 : option_values()[static_cast<std::size_t>(g)] + 1;
 }
 
 bool CdmDlgModel::datum_jgd2000() const {
-    const int g = option_group(spec(), "datum");
+    const int g = option_group(def(), "datum");
     return g >= 0 && option_values()[static_cast<std::size_t>(g)] == 1;
 }
 
-void CdmDlgModel::set_zone_choice(int zone) { set_option(option_group(spec(), "zone"), zone - 1); }
+void CdmDlgModel::set_zone_choice(int zone) { set_option(option_group(def(), "zone"), zone - 1); }
 
 void CdmDlgModel::set_datum_jgd2000(bool jgd2000) {
-    set_option(option_group(spec(), "datum"), jgd2000 ? 1 : 0);
+    set_option(option_group(def(), "datum"), jgd2000 ? 1 : 0);
 }
 
 void CdmDlgModel::after_add() {

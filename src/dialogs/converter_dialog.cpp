@@ -54,9 +54,9 @@ std::string lower_single_bytes(std::string_view text) {
     return out;
 }
 
-std::unique_ptr<DataSet> data_set_for(const DialogSpec& spec, std::unique_ptr<DataSet> given) {
+std::unique_ptr<DataSet> data_set_for(const DialogSpec& def, std::unique_ptr<DataSet> given) {
     if (given) return given;
-    if (auto made = make_dataset(spec.id)) return made;
+    if (auto made = make_dataset(def.id)) return made;
     return std::make_unique<PendingDataSet>();
 }
 
@@ -71,14 +71,14 @@ const DialogSpec& spec_of(std::string_view class_name) {
 
 std::string not_implemented_text() { return J("この形式の変換はまだ実装されていません。"); }
 
-ConverterDialog::ConverterDialog(const DialogSpec& spec, Host& host,
+ConverterDialog::ConverterDialog(const DialogSpec& def, Host& host,
                                  std::unique_ptr<DataSet> data_set)
-    : spec_(spec), host_(host), data_set_(data_set_for(spec, std::move(data_set))),
+    : spec_(def), host_(host), data_set_(data_set_for(def, std::move(data_set))),
       settings_(SettingsStore::user()) {
     int slot = 0;
     std::vector<LayerState> layers;
-    for (std::size_t i = 0; i < spec.layers.size(); ++i) {
-        const LayerSpec& l = spec.layers[i];
+    for (std::size_t i = 0; i < def.layers.size(); ++i) {
+        const LayerSpec& l = def.layers[i];
         LayerState s;
         s.number = static_cast<int>(i) + 1;
         s.caption = J(l.caption);
@@ -87,12 +87,12 @@ ConverterDialog::ConverterDialog(const DialogSpec& spec, Host& host,
         s.table_only = l.table_only;
         s.has_check = l.has_check;
         s.has_name = l.has_name;
-        s.settings_slot = (spec.stores_names && l.has_name) ? ++slot : 0;
+        s.settings_slot = (def.stores_names && l.has_name) ? ++slot : 0;
         layers.push_back(std::move(s));
     }
     layers_ = std::move(layers);
-    for (const auto& o : spec.options) options_.push_back(o.default_value);
-    projection_ = spec.default_projection;
+    for (const auto& o : def.options) options_.push_back(o.default_value);
+    projection_ = def.default_projection;
 }
 
 ConverterDialog::~ConverterDialog() = default;
@@ -489,11 +489,11 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
         ROW(CsjDlg),        ROW(Cs50mTreeDlg),
     };
 #undef ROW
-    const DialogSpec* spec = find_dialog_spec(id);
-    if (!spec) return nullptr;
+    const DialogSpec* def = find_dialog_spec(id);
+    if (!def) return nullptr;
     // CdmDlg comes with its item list (CdmDlgModel), Cs50mDlg with its two
     // sheet trees (Cs50mTreeDlg).
-    std::string_view wanted = spec->class_name;
+    std::string_view wanted = def->class_name;
     if (wanted == "CdmDlg") wanted = "CdmDlgModel";
     if (wanted == "Cs50mDlg") wanted = "Cs50mTreeDlg";
     for (const Row& r : rows)

@@ -53,12 +53,12 @@ enum class ConvertOutcome {
 
 class ConverterDialog {
 public:
-    ConverterDialog(const DialogSpec& spec, Host& host, std::unique_ptr<DataSet> data_set);
+    ConverterDialog(const DialogSpec& def, Host& host, std::unique_ptr<DataSet> data_set);
     virtual ~ConverterDialog();
     ConverterDialog(const ConverterDialog&) = delete;
     ConverterDialog& operator=(const ConverterDialog&) = delete;
 
-    const DialogSpec& spec() const { return spec_; }
+    const DialogSpec& def() const { return spec_; }
     Host& host() { return host_; }
     DataSet& data_set() { return *data_set_; }
     const DataSet& data_set() const { return *data_set_; }
@@ -107,7 +107,7 @@ public:
     int layer_index(int number) const;
 
     // ---- options, projection, output folder --------------------------------------
-    // Chosen index (radio, combo) or bit mask (checks) per option group of spec().options.
+    // Chosen index (radio, combo) or bit mask (checks) per option group of def().options.
     const std::vector<int>& option_values() const { return options_; }
     void set_option(int group, int value);
     // By grivlet-cli name and value ("sea", "zero"); false when either is unknown.

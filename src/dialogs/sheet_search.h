@@ -16,7 +16,7 @@ class ConverterDialog;
 // The column the dialog's search button searches: "市区町村検索" the column
 // "市区町村名", "図名検索" the column "図名". -1 when the dialog has no enabled
 // search of that kind.
-int search_column(const DialogSpec& spec);
+int search_column(const DialogSpec& def);
 
 // Indices of the rows whose cell in column holds text as a byte-wise
 // substring (program text), in list order. An empty text matches every row.

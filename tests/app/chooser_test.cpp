@@ -81,12 +81,12 @@ TEST_F(ChooserTest, ShowsTheElevenDataSetButtonsInTheirGroupsWithHelpAndQuit) {
 TEST_F(ChooserTest, EachButtonAsksForTheFolderOfItsDataSet) {
     CGrivletDlg chooser(runner);
     for (const ShownButton& b : kShown) {
-        const DialogSpec* spec = nullptr;
+        const DialogSpec* def = nullptr;
         for (const DialogSpec& d : dialog_catalogue())
-            if (d.command == b.id) spec = &d;
-        ASSERT_NE(spec, nullptr) << b.id;
-        runner.expect("CSelMapRoot", [spec](QDialog& d) {
-            EXPECT_EQ(label_text(d, "text1044"), QString::fromStdString(spec->prompt));
+            if (d.command == b.id) def = &d;
+        ASSERT_NE(def, nullptr) << b.id;
+        runner.expect("CSelMapRoot", [def](QDialog& d) {
+            EXPECT_EQ(label_text(d, "text1044"), QString::fromStdString(def->prompt));
             click(d, "button2");
         });
         chooser.button(b.id)->click();

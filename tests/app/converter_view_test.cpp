@@ -65,26 +65,26 @@ protected:
 
 // Every dialog of the catalogue renders from its row.
 TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
-    for (const DialogSpec& spec : dialog_catalogue()) {
-        SCOPED_TRACE(spec.class_name);
-        auto model = make_dialog(spec.id, host);
+    for (const DialogSpec& def : dialog_catalogue()) {
+        SCOPED_TRACE(def.class_name);
+        auto model = make_dialog(def.id, host);
         ASSERT_NE(model, nullptr);
         ConverterView view(*model, runner, host);
-        EXPECT_EQ(view.objectName().toStdString(), spec.class_name);
-        EXPECT_EQ(view.windowTitle(), u8(spec.caption));
+        EXPECT_EQ(view.objectName().toStdString(), def.class_name);
+        EXPECT_EQ(view.windowTitle(), u8(def.caption));
 
         // Both lists get the catalogue's columns; a width-0 column is hidden.
         // The 50 m dialog has two trees of labels instead.
         for (QTreeWidget* list : {view.data_list(), view.target_list()}) {
-            if (spec.tree_views) {
+            if (def.tree_views) {
                 EXPECT_TRUE(list->isHeaderHidden());
                 EXPECT_EQ(list->columnCount(), 1);
                 EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
                 continue;
             }
-            ASSERT_EQ(list->columnCount(), static_cast<int>(spec.columns.size()));
+            ASSERT_EQ(list->columnCount(), static_cast<int>(def.columns.size()));
             for (int c = 0; c < list->columnCount(); ++c) {
-                const ColumnSpec& col = spec.columns[static_cast<std::size_t>(c)];
+                const ColumnSpec& col = def.columns[static_cast<std::size_t>(c)];
                 EXPECT_EQ(list->headerItem()->text(c), u8(col.heading));
                 if (col.width == 0) {
                     EXPECT_TRUE(list->isColumnHidden(c));
@@ -96,7 +96,7 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         }
         EXPECT_EQ(view.count_label()->text(), QStringLiteral("0"));
         // The digital mapping data dialog shows its items in list 1088.
-        EXPECT_EQ(view.item_list() != nullptr, spec.item_list);
+        EXPECT_EQ(view.item_list() != nullptr, def.item_list);
 
         // Layers: a check box where the layer has one, a name edit where it has a name.
         const auto& layers = model->layers();
@@ -115,15 +115,15 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
 
         // Buttons the catalogue lists, enabled as it says.
         auto b = [&](int id) { return view.findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); };
-        EXPECT_EQ(b(2) != nullptr, spec.select_buttons);
-        EXPECT_EQ(b(3) != nullptr, spec.select_buttons);
-        if (spec.select_buttons) {
+        EXPECT_EQ(b(2) != nullptr, def.select_buttons);
+        EXPECT_EQ(b(3) != nullptr, def.select_buttons);
+        if (def.select_buttons) {
             EXPECT_EQ(b(2)->text(), QStringLiteral("全選択"));
             EXPECT_EQ(b(3)->text(), QStringLiteral("全解除"));
         }
-        EXPECT_EQ(b(1055) != nullptr, spec.add_all);
-        EXPECT_EQ(b(1056) != nullptr, spec.add_all);
-        for (const ButtonSpec& extra : spec.buttons) {
+        EXPECT_EQ(b(1055) != nullptr, def.add_all);
+        EXPECT_EQ(b(1056) != nullptr, def.add_all);
+        for (const ButtonSpec& extra : def.buttons) {
             ASSERT_NE(b(extra.id), nullptr) << extra.id;
             EXPECT_EQ(b(extra.id)->text(), u8(extra.caption));
             EXPECT_EQ(b(extra.id)->isEnabled(), extra.enabled) << extra.id;
@@ -134,8 +134,8 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         EXPECT_EQ(b(1009)->text(), QStringLiteral("参照"));
 
         // Option groups start on their defaults; the projection radios on the dialog's.
-        for (std::size_t g = 0; g < spec.options.size(); ++g) {
-            const OptionSpec& o = spec.options[g];
+        for (std::size_t g = 0; g < def.options.size(); ++g) {
+            const OptionSpec& o = def.options[g];
             if (o.kind == OptionKind::kRadio) {
                 for (std::size_t c = 0; c < o.choices.size(); ++c) {
                     auto* radio = view.findChild<QRadioButton*>(
@@ -155,12 +155,12 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         auto* off = view.findChild<QRadioButton*>("radio1105");
         EXPECT_EQ(on->text(), QStringLiteral("出力する"));
         EXPECT_EQ(off->text(), QStringLiteral("出力しない"));
-        EXPECT_EQ(on->isChecked(), spec.default_projection == 0);
-        EXPECT_EQ(off->isChecked(), spec.default_projection == 1);
+        EXPECT_EQ(on->isChecked(), def.default_projection == 0);
+        EXPECT_EQ(off->isChecked(), def.default_projection == 1);
 
         // The output folder takes a dropped folder only where the catalogue says.
-        EXPECT_EQ(qobject_cast<CDropEdit*>(view.output_edit()) != nullptr, spec.drop_edit);
-        EXPECT_EQ(view.output_edit()->acceptDrops(), spec.drop_edit);
+        EXPECT_EQ(qobject_cast<CDropEdit*>(view.output_edit()) != nullptr, def.drop_edit);
+        EXPECT_EQ(view.output_edit()->acceptDrops(), def.drop_edit);
     }
 }
 

@@ -113,7 +113,7 @@ TEST(Catalogue, EveryDialogRow) {
         auto dlg = make_dialog(e.id, host);
         ASSERT_NE(dlg, nullptr);
         dlg->set_settings(std::nullopt);
-        EXPECT_EQ(&dlg->spec(), d);
+        EXPECT_EQ(&dlg->def(), d);
         EXPECT_EQ(dlg->projection(), e.id == std::string("dm") ? 1 : 0);
         EXPECT_EQ(dlg->selection_count_text(), "0");
         EXPECT_EQ(dlg->output_folder, "");

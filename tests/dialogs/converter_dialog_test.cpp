@@ -189,7 +189,7 @@ TEST(DialogConvert, ChecksInOrderWithTheirMessages) {
     EXPECT_FALSE(fs::exists(f.dir / "never"));
     EXPECT_TRUE(f.data->runs.empty());
     // Nothing was stored by the refused attempts.
-    EXPECT_FALSE(SettingsStore(f.dir / "settings").key_exists(J(registry_path(f.dlg->spec()))));
+    EXPECT_FALSE(SettingsStore(f.dir / "settings").key_exists(J(registry_path(f.dlg->def()))));
 }
 
 TEST(DialogConvert, OutputFolderThatIsAFileIsRefused) {
@@ -287,7 +287,7 @@ TEST(DialogConvert, FiftyMetreRefusesGdbFoldersCaseInsensitivelyAndKeepsTheText)
     EXPECT_TRUE(fs::is_directory(f.dir / "MeshOut"));
     EXPECT_EQ(f.data->runs.at(0).output_folder, f.dir / "MeshOut");
     EXPECT_EQ(SettingsStore(f.dir / "settings")
-                  .read(J(registry_path(f.dlg->spec())), "OutputPath")
+                  .read(J(registry_path(f.dlg->def())), "OutputPath")
                   .value_or("?"),
               f.out("MeshOut"));
 }
@@ -336,7 +336,7 @@ TEST(DialogConvert, DigitalMappingDataStoresNoNames) {
     // dm without items: nothing to tick.
     f.dlg->convert();
     SettingsStore store(f.dir / "settings");
-    const std::string key = J(registry_path(f.dlg->spec()));
+    const std::string key = J(registry_path(f.dlg->def()));
     EXPECT_FALSE(store.read(key, "ShapeName01").has_value());
 }
 

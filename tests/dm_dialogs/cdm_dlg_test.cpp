@@ -42,13 +42,13 @@ void sheet(const fs::path& folder, const std::string& file, const std::string& n
 }
 
 TEST(CdmDlg, CatalogueOptionsAreTheZoneAndDatumCombos) {
-    const DialogSpec* spec = find_dialog_spec("dm");
-    ASSERT_NE(spec, nullptr);
-    ASSERT_EQ(spec->options.size(), 2u);
-    EXPECT_EQ(spec->options[dm::kZoneOption].cli_name, "zone");
-    EXPECT_EQ(spec->options[dm::kZoneOption].choices.size(), 19u);
-    EXPECT_EQ(spec->options[dm::kDatumOption].cli_name, "datum");
-    EXPECT_EQ(spec->options[dm::kDatumOption].choices[1].caption, "世界測地系");
+    const DialogSpec* def = find_dialog_spec("dm");
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->options.size(), 2u);
+    EXPECT_EQ(def->options[dm::kZoneOption].cli_name, "zone");
+    EXPECT_EQ(def->options[dm::kZoneOption].choices.size(), 19u);
+    EXPECT_EQ(def->options[dm::kDatumOption].cli_name, "datum");
+    EXPECT_EQ(def->options[dm::kDatumOption].choices[1].caption, "世界測地系");
 }
 
 TEST(CdmDlg, ItemListAfterTheScan) {

@@ -86,14 +86,14 @@ inline bool value_at(std::string_view line, int col, int& v) {
 ElevMeshDataSet::ElevMeshDataSet(Kind kind) : kind_(kind) {}
 
 bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
-    const ElevSpec& spec = spec_of(kind_);
+    const ElevSpec& def = spec_of(kind_);
     sheets_.clear();
     kind_available_ = false;
 
     if (auto list = find_ci(folder, "zumei.csv")) {
         LineReader reader;
         if (!reader.open(*list)) {
-            host.message_box(J(spec.list_missing));
+            host.message_box(J(def.list_missing));
             return false;
         }
         kind_available_ = kind_ == Kind::k1km;
@@ -109,7 +109,7 @@ bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& hos
             MeshSheet e;
             e.code = static_cast<int>(cn->code);
             e.name = cut_to_width(cn->name, kListNameWidth);
-            e.file_name = mesh::format(spec.file_format, e.code);
+            e.file_name = mesh::format(def.file_format, e.code);
             e.folder = mesh::resolve_ci(folder, data_folder(kind_, e.code));
             const bool keep = kind_ == Kind::k250m ||
                               find_ci(e.folder, e.file_name).has_value();
@@ -118,11 +118,11 @@ bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& hos
         return true;
     }
 
-    for (const auto& p : list_ci(folder, spec.data_pattern)) {
+    for (const auto& p : list_ci(folder, def.data_pattern)) {
         auto first = mesh::read_first_line(p);
         if (!first) continue;
         MeshSheet e;
-        e.code = mesh::group_int(*first, 0, static_cast<std::size_t>(spec.code_digits));
+        e.code = mesh::group_int(*first, 0, static_cast<std::size_t>(def.code_digits));
         e.name = header_name(*first);
         e.file_name = p.filename().string();
         e.folder = folder;
@@ -143,7 +143,7 @@ SheetRow ElevMeshDataSet::row_for(int index) const {
 int ElevMeshDataSet::zone_code(const ConvertRequest&) const { return mesh::kZoneTokyoGeographic; }
 
 bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
-    const ElevSpec& spec = spec_of(kind_);
+    const ElevSpec& def = spec_of(kind_);
     RunFrame frame(host, request.output_folder);
     if (!frame.begin()) return false;
     CWorkJobDlg& progress = frame.progress();
@@ -171,7 +171,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
         bytes += reader.size();
         std::string_view line;
         if (!reader.next(line)) continue;  // an empty file places nothing
-        rects[i] = mesh::sheet_from_header(line, spec.sheet);
+        rects[i] = mesh::sheet_from_header(line, def.sheet);
         extent.widen(rects[i]);
     }
     progress.total = static_cast<std::int64_t>(5 * bytes);
@@ -183,9 +183,9 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
     if (!writer.create(mesh::output_base(request), kShapePoint)) {
         mesh::log_cannot_create_shape(log);
     } else {
-        progress.set_message(J(spec.progress_text));
+        progress.set_message(J(def.progress_text));
         extent.copy_to(writer.extent);
-        const int n = spec.cells.n;
+        const int n = def.cells.n;
         std::vector<ShapePoint> points;
         std::vector<int> values;
         points.reserve(static_cast<std::size_t>(n) * n);
@@ -224,7 +224,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                     int v;
                     if (!value_at(line, col, v)) break;  // a short record ends here
                     values.push_back(v);
-                    points.push_back(mesh::cell_centre_deg(corner, spec.cells.dx, spec.cells.dy, col, j));
+                    points.push_back(mesh::cell_centre_deg(corner, def.cells.dx, def.cells.dy, col, j));
                 }
             }
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
