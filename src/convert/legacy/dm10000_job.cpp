@@ -1,3 +1,4 @@
+#include "convert/common/sheet_totals.h"
 #include "convert/legacy/dm10000_job.h"
 
 #include <algorithm>
@@ -474,18 +475,9 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
     CWorkJobDlg& progress = frame.progress();
     ErrorLog& log = frame.log();
 
-    std::int64_t total = 0;
-    double box[4] = {99999999, 99999999, -99999999, -99999999};
-    for (const Dm10000Sheet& s : sheets) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(s.path, ec);
-        if (!ec) total += static_cast<std::int64_t>(size);
-        box[0] = std::min(box[0], s.box[0]);
-        box[1] = std::min(box[1], s.box[1]);
-        box[2] = std::max(box[2], s.box[2]);
-        box[3] = std::max(box[3], s.box[3]);
-    }
-    progress.total = total;
+    const SheetTotals totals = sheet_totals(sheets);
+    const double* box = totals.box;
+    progress.total = totals.bytes;
 
     std::array<ShapeWriter, kDm10000Sets> sets;
     bool created_all = true;

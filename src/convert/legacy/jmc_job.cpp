@@ -1,3 +1,4 @@
+#include "convert/common/sheet_totals.h"
 #include "convert/legacy/jmc_job.h"
 
 #include <algorithm>
@@ -208,18 +209,9 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
     CWorkJobDlg& progress = frame.progress();
     ErrorLog& log = frame.log();
 
-    std::int64_t total = 0;
-    double box[4] = {99999999.0, 99999999.0, -99999999.0, -99999999.0};
-    for (const JmcSheet& sheet : sheets) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(sheet.path, ec);
-        if (!ec) total += static_cast<std::int64_t>(size);
-        box[0] = std::min(box[0], sheet.box[0]);
-        box[1] = std::min(box[1], sheet.box[1]);
-        box[2] = std::max(box[2], sheet.box[2]);
-        box[3] = std::max(box[3], sheet.box[3]);
-    }
-    progress.total = total;
+    const SheetTotals totals = sheet_totals(sheets);
+    const double* box = totals.box;
+    progress.total = totals.bytes;
 
     bool created = true;
     for (int i = 0; i < kSets && created; ++i) {
