@@ -1,22 +1,18 @@
 #include "writers/shape_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <bit>
-#include <cctype>
-#include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string_view>
-#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/cp932.h"
+#include "writers/number_text.h"
 #include "writers/projection.h"
 
 namespace grivlet {
@@ -82,106 +78,6 @@ void write_cpg(const std::filesystem::path& base) {
     if (!f.create(with_ext(base, ".cpg"))) return;
     f.write("932", 3);
     f.close();
-}
-
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// Leading blanks skipped, reading stops at the first character that does not
-// continue the number; nothing readable gives 0.
-long long text_to_integer(const std::string& v) {
-    std::size_t i = 0;
-    while (i < v.size() && is_blank(v[i])) ++i;
-    bool negative = false;
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
-    long long r = 0;
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
-        const int d = v[i] - '0';
-        if (r > (LLONG_MAX - d) / 10) {  // saturate instead of overflowing
-            r = LLONG_MAX;
-            continue;
-        }
-        r = r * 10 + d;
-    }
-    return negative ? -r : r;
-}
-
-// Decimal number: blanks, sign, digits, point, digits, exponent. No hex, inf or nan.
-double text_to_double(const std::string& v) {
-    std::size_t i = 0;
-    while (i < v.size() && is_blank(v[i])) ++i;
-    const std::size_t start = i;
-    const auto digits = [&] {
-        std::size_t n = 0;
-        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++n;
-        return n;
-    };
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-    std::size_t n = digits();
-    if (i < v.size() && v[i] == '.') {
-        ++i;
-        n += digits();
-    }
-    if (n == 0) return 0.0;
-    std::size_t end = i;
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-        if (digits() > 0) end = i;
-    }
-    // from_chars gives the correctly rounded value, as strtod does, without
-    // the locale's decimal point; it takes no '+', and values out of range
-    // (and anything else it does not read to the end) are left to strtod.
-    const char* b = v.data() + start;
-    const char* e = v.data() + end;
-    if (*b == '+') ++b;
-    double d = 0;
-    const auto r = std::from_chars(b, e, d);
-    if (r.ec == std::errc() && r.ptr == e) return d;
-    const std::string number = v.substr(start, end - start);
-    return std::strtod(number.c_str(), nullptr);
-}
-
-// A whole-number value of an optional '-' and 1 to 18 digits, nothing else:
-// the text it is written as (leading zeros dropped, no sign on 0) without
-// converting it, in v itself or in buf. False for any other value.
-bool integer_text(const std::string& v, char* buf, const char*& text, std::size_t& len) {
-    const std::size_t n = v.size();
-    const char* p = v.data();
-    const bool negative = n > 0 && p[0] == '-';
-    std::size_t i = negative ? 1 : 0;
-    if (i == n || n - i > 18) return false;
-    for (std::size_t k = i; k < n; ++k)
-        if (static_cast<unsigned>(p[k] - '0') > 9) return false;
-    while (i + 1 < n && p[i] == '0') ++i;  // the last digit stays
-    if (p[i] == '0') {
-        text = "0";
-        len = 1;
-    } else if (!negative || i == 1) {
-        text = negative ? p : p + i;
-        len = negative ? n : n - i;
-    } else {
-        buf[0] = '-';
-        std::memcpy(buf + 1, p + i, n - i);
-        text = buf;
-        len = n - i + 1;
-    }
-    return true;
-}
-
-// Decimal digits of v; returns the length.
-std::size_t format_integer(char* out, long long v) {
-    char tmp[24];
-    std::size_t n = 0;
-    const bool negative = v < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-        tmp[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    std::size_t len = 0;
-    if (negative) out[len++] = '-';
-    while (n > 0) out[len++] = tmp[--n];
-    return len;
 }
 
 // Bytes of the longest run of whole CP932 characters of text within width.
@@ -323,6 +219,14 @@ void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t 
     if (std::fseek(fp_, 0, SEEK_END) != 0) failed_ = true;
 }
 
+void BufferedFile::make_room(std::size_t n) {
+    flush();
+    if (n > capacity_ && fp_) {  // callers ask for less than the buffer
+        buf_.reset(new unsigned char[n]);
+        capacity_ = n;
+    }
+}
+
 void BufferedFile::flush() {
     if (!fp_ || used_ == 0) return;
     if (std::fwrite(buf_.get(), 1, used_, fp_) != used_) failed_ = true;
@@ -431,10 +335,10 @@ void ShapeWriter::write_table_header() {
 // Counts the record, appends its index entry and advances both file lengths.
 void ShapeWriter::write_index_entry(int content_words) {
     ++record_count_;
-    unsigned char x[8];
+    unsigned char* x = shx_.reserve(8);
     put_be32(x, main_words_);
     put_be32(x + 4, content_words);
-    shx_.write(x, 8);
+    shx_.commit(8);
     index_words_ += 4;
     main_words_ += content_words + 4;
 }
@@ -464,15 +368,15 @@ void put_box(unsigned char* b, const ShapeHeader& h) {
 
 void ShapeWriter::write_point(double x, double y) {
     if (!set_open_) return;
-    // Record header and content in one piece.
-    unsigned char r[28];
+    // Record header and content straight into the buffer.
+    unsigned char* r = shp_.reserve(28);
     put_be32(r, record_count_ + 1);
     put_be32(r + 4, 10);
     put_le32(r + 8, kShapePoint);
     put_double(r + 12, x);
     put_double(r + 20, y);
+    shp_.commit(28);
     write_index_entry(10);
-    shp_.write(r, 28);
     write_attributes();
 }
 
@@ -574,33 +478,21 @@ void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const 
 int ShapeWriter::write_attributes() {
     if (!set_open_ && !table_open_) return 0;
     // The row is the deletion flag and every field at its full width, blank
-    // until the values are put in.
-    std::size_t total = 1;
-    for (int i = 0; i < declared_; ++i) total += static_cast<std::size_t>(fields[i].width);
-    row_.assign(total, ' ');
-    char* out = row_.data() + 1;
+    // until the values are put in, made in the file's buffer.
+    const auto total = static_cast<std::size_t>(record_length_);
+    char* row = reinterpret_cast<char*>(dbf_.reserve(total));
+    if (!row) return 0;
+    std::memset(row, ' ', total);
+    char* out = row + 1;
     int overflows = 0;
-    char buf[1100];
+    char buf[kNumberTextCapacity];
     for (int i = 0; i < declared_; ++i) {
         const ShapeField& f = fields[i];
         const std::size_t width = static_cast<std::size_t>(f.width);
         if (f.type == 'N') {
             const char* text = buf;
             std::size_t len = 0;
-            bool fits;
-            if (f.decimals > 0) {
-                const double d = text_to_double(f.value);
-                const auto r = std::isfinite(d)
-                                   ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, f.decimals)
-                                   : std::to_chars_result{buf, std::errc::value_too_large};
-                fits = r.ec == std::errc{};
-                len = static_cast<std::size_t>(r.ptr - buf);
-            } else if (integer_text(f.value, buf, text, len)) {
-                fits = true;
-            } else {
-                len = format_integer(buf, text_to_integer(f.value));
-                fits = true;
-            }
+            const bool fits = number_field_text(f.value, f.decimals, buf, text, len);
             if (!fits || len > width) {
                 // Does not fit: the dBASE overflow mark instead of a wrong number.
                 std::memset(out, '*', width);
@@ -619,7 +511,7 @@ int ShapeWriter::write_attributes() {
         }
         out += width;
     }
-    dbf_.write(row_.data(), total);
+    dbf_.commit(total);
     ++table_row_count_;
     overflow_total_ += overflows;
     return overflows;

@@ -68,6 +68,17 @@ public:
         }
         write_through(data, n);
     }
+    // Room for n bytes (at most the buffer's size) at the end of the buffer,
+    // written out first when needed: the caller fills all n bytes, then calls
+    // commit(n). Null while no file is open.
+    unsigned char* reserve(std::size_t n) {
+        if (n > capacity_ - used_) make_room(n);
+        return buf_ ? buf_.get() + used_ : nullptr;
+    }
+    void commit(std::size_t n) {
+        used_ += n;
+        written_ += n;
+    }
     // Overwrites bytes at an absolute offset (flushes first).
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     std::uint64_t size() const { return written_; }
@@ -76,6 +87,7 @@ public:
 
 private:
     void flush();
+    void make_room(std::size_t n);
     void write_through(const void* data, std::size_t n);
     std::FILE* fp_ = nullptr;
     std::unique_ptr<unsigned char[]> buf_;  // allocated while a file is open
@@ -154,7 +166,6 @@ private:
     std::filesystem::path base_;
     bool set_open_ = false;
     bool table_open_ = false;
-    std::string row_;  // scratch for one table row
 };
 
 }  // namespace grivlet

@@ -40,8 +40,12 @@ void write_in_steps(Progress& progress, const std::string& name, std::uint64_t b
                     std::size_t count, WriteOne&& write_one) {
     const std::size_t step = count / 50;
     const auto share = static_cast<std::int64_t>(4 * bytes / 50);
+    std::size_t until_step = 0;  // counts down to the next 1/50 (no division per value)
     for (std::size_t i = 0; i < count; ++i) {
-        if (step > 0 && i % step == 0) progress.advance(name, share);
+        if (step > 0 && until_step-- == 0) {
+            progress.advance(name, share);
+            until_step = step - 1;
+        }
         write_one(i);
     }
     const auto whole = static_cast<std::int64_t>(4 * bytes);
