@@ -1,13 +1,13 @@
 #include "writers/ascii_grid.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace grivlet {
 
 namespace {
-
-constexpr std::size_t kBufferSize = 1 << 18;
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -91,79 +91,35 @@ int format_tenths(std::int32_t v, char* out) {
 
 AsciiGridWriter::~AsciiGridWriter() { close(); }
 
-bool AsciiGridWriter::create(const std::filesystem::path& p) {
-    close();
-    fp_ = std::fopen(p.c_str(), "wb");
-    if (!fp_) return false;
-    buf_.assign(kBufferSize, 0);
-    pos_ = 0;
-    failed_ = false;
-    return true;
-}
-
-void AsciiGridWriter::put_text(const std::string& s) {
-    reserve(s.size());
-    if (s.size() > buf_.size()) {
-        if (fp_ && std::fwrite(s.data(), 1, s.size(), fp_) != s.size()) failed_ = true;
-        return;
-    }
-    std::memcpy(buf_.data() + pos_, s.data(), s.size());
-    pos_ += s.size();
-}
+bool AsciiGridWriter::create(const std::filesystem::path& p) { return out_.create(p); }
 
 void AsciiGridWriter::write_header(const AsciiGridHeader& h) {
     char line[512];
-    std::snprintf(line, sizeof line, "ncols %.0lf\r\n", h.ncols);
-    put_text(line);
-    std::snprintf(line, sizeof line, "nrows %.0lf\r\n", h.nrows);
-    put_text(line);
-    std::snprintf(line, sizeof line, "xllcorner %.0lf\r\n", h.xllcorner);
-    put_text(line);
-    std::snprintf(line, sizeof line, "yllcorner %.0lf\r\n", h.yllcorner);
-    put_text(line);
-    std::snprintf(line, sizeof line, "cellsize %d\r\n", h.cellsize);
-    put_text(line);
-    std::snprintf(line, sizeof line, "nodata_value %d\r\n", h.nodata);
-    put_text(line);
+    const auto put = [&](int n) {
+        if (n > 0) out_.write(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
+    };
+    put(std::snprintf(line, sizeof line, "ncols %.0lf\r\n", h.ncols));
+    put(std::snprintf(line, sizeof line, "nrows %.0lf\r\n", h.nrows));
+    put(std::snprintf(line, sizeof line, "xllcorner %.0lf\r\n", h.xllcorner));
+    put(std::snprintf(line, sizeof line, "yllcorner %.0lf\r\n", h.yllcorner));
+    put(std::snprintf(line, sizeof line, "cellsize %d\r\n", h.cellsize));
+    put(std::snprintf(line, sizeof line, "nodata_value %d\r\n", h.nodata));
 }
 
-void AsciiGridWriter::put_int_raw(std::int32_t v) {
+std::size_t AsciiGridWriter::int_text(std::int32_t v, char* out) {
     if (v < 0) {
-        buf_[pos_++] = '-';
-        pos_ += static_cast<std::size_t>(
-            write_uint(static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))), buf_.data() + pos_));
-    } else {
-        pos_ += static_cast<std::size_t>(write_uint(static_cast<std::uint32_t>(v), buf_.data() + pos_));
+        out[0] = '-';
+        return 1 + static_cast<std::size_t>(
+                       write_uint(static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v))), out + 1));
     }
+    return static_cast<std::size_t>(write_uint(static_cast<std::uint32_t>(v), out));
 }
 
 void AsciiGridWriter::put_int_run(std::int32_t v, std::int64_t n) {
     char cell[16];
-    int len = 0;
-    const std::uint32_t u = v < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(v)))
-                                  : static_cast<std::uint32_t>(v);
-    if (v < 0) cell[len++] = '-';
-    len += write_uint(u, cell + len);
+    std::size_t len = int_text(v, cell);
     cell[len++] = ' ';
-    for (std::int64_t i = 0; i < n; ++i) {
-        reserve(static_cast<std::size_t>(len));
-        std::memcpy(buf_.data() + pos_, cell, static_cast<std::size_t>(len));
-        pos_ += static_cast<std::size_t>(len);
-    }
-}
-
-void AsciiGridWriter::flush() {
-    if (pos_ == 0) return;
-    if (fp_ && std::fwrite(buf_.data(), 1, pos_, fp_) != pos_) failed_ = true;
-    pos_ = 0;
-}
-
-bool AsciiGridWriter::close() {
-    if (!fp_) return !failed_;
-    flush();
-    if (std::fclose(fp_) != 0) failed_ = true;
-    fp_ = nullptr;
-    return !failed_;
+    for (std::int64_t i = 0; i < n; ++i) out_.write(cell, len);
 }
 
 }  // namespace grivlet

@@ -6,11 +6,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <string>
-#include <vector>
+
+#include "writers/buffered_file.h"
 
 namespace grivlet {
 
@@ -65,59 +64,50 @@ public:
 
     // Creates (truncates) the file. False when it cannot be created.
     bool create(const std::filesystem::path& p);
-    bool is_open() const { return fp_ != nullptr; }
+    bool is_open() const { return out_.is_open(); }
 
     void write_header(const AsciiGridHeader& h);
     // One cell of an elevation grid: "%.1f " of v / 10 in single precision, or
     // "<nodata> " for v == nodata.
     void put_tenths(std::int32_t v, std::int32_t nodata) {
-        reserve(24);
+        char* q = room(24);
+        if (!q) return;
+        std::size_t n;
         if (v == nodata) {
             if (v == -9999) {
-                std::memcpy(buf_.data() + pos_, "-9999", 5);
-                pos_ += 5;
+                std::memcpy(q, "-9999", 5);
+                n = 5;
             } else {
-                put_int_raw(v);
+                n = int_text(v, q);
             }
-            buf_[pos_++] = ' ';
-            return;
-        }
-        if (v > -100000 && v < 100000) {
-            pos_ += static_cast<std::size_t>(format_tenths_small(v, buf_.data() + pos_));
+        } else if (v > -100000 && v < 100000) {
+            n = static_cast<std::size_t>(format_tenths_small(v, q));
         } else {
-            pos_ += static_cast<std::size_t>(format_tenths(v, buf_.data() + pos_));
+            n = static_cast<std::size_t>(format_tenths(v, q));
         }
-        buf_[pos_++] = ' ';
+        q[n++] = ' ';
+        out_.commit(n);
     }
     // One cell of a class grid: "%d ".
     void put_int(std::int32_t v) {
-        reserve(24);
-        put_int_raw(v);
-        buf_[pos_++] = ' ';
+        char* q = room(24);
+        if (!q) return;
+        std::size_t n = int_text(v, q);
+        q[n++] = ' ';
+        out_.commit(n);
     }
     // n cells of the text "<v> " (a no-data run).
     void put_int_run(std::int32_t v, std::int64_t n);
     // End of a row: CR LF.
-    void end_row() {
-        reserve(2);
-        buf_[pos_++] = '\r';
-        buf_[pos_++] = '\n';
-    }
+    void end_row() { out_.write("\r\n", 2); }
     // Closes the file. False when a write failed.
-    bool close();
+    bool close() { return out_.close(); }
 
 private:
-    void reserve(std::size_t n) {
-        if (pos_ + n > buf_.size()) flush();
-    }
-    void put_int_raw(std::int32_t v);
-    void put_text(const std::string& s);
-    void flush();
+    char* room(std::size_t n) { return reinterpret_cast<char*>(out_.reserve(n)); }
+    static std::size_t int_text(std::int32_t v, char* out);  // "%d"; returns the length
 
-    std::FILE* fp_ = nullptr;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0;
-    bool failed_ = false;
+    BufferedFile out_;
 };
 
 }  // namespace grivlet

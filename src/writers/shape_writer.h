@@ -12,12 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "writers/buffered_file.h"
 
 namespace grivlet {
 
@@ -46,56 +45,6 @@ struct ShapeField {
 };
 
 enum ShapeType : int { kShapePoint = 1, kShapePolyline = 3, kShapePolygon = 5 };
-
-// Sequential binary output with its own buffer.
-class BufferedFile {
-public:
-    BufferedFile() = default;
-    ~BufferedFile();
-    BufferedFile(const BufferedFile&) = delete;
-    BufferedFile& operator=(const BufferedFile&) = delete;
-
-    bool create(const std::filesystem::path& p);  // truncates
-    bool is_open() const { return fp_ != nullptr; }
-    void write(const void* data, std::size_t n) {
-        // The common case, room in the buffer, without a call; capacity_ is 0
-        // while no file is open, and n == 0 takes the other way too.
-        if (n - 1 < capacity_ - used_) {
-            std::memcpy(buf_.get() + used_, data, n);
-            used_ += n;
-            written_ += n;
-            return;
-        }
-        write_through(data, n);
-    }
-    // Room for n bytes (at most the buffer's size) at the end of the buffer,
-    // written out first when needed: the caller fills all n bytes, then calls
-    // commit(n). Null while no file is open.
-    unsigned char* reserve(std::size_t n) {
-        if (n > capacity_ - used_) make_room(n);
-        return buf_ ? buf_.get() + used_ : nullptr;
-    }
-    void commit(std::size_t n) {
-        used_ += n;
-        written_ += n;
-    }
-    // Overwrites bytes at an absolute offset (flushes first).
-    void write_at(std::uint64_t offset, const void* data, std::size_t n);
-    std::uint64_t size() const { return written_; }
-    bool close();  // false when a write failed
-    bool failed() const { return failed_; }
-
-private:
-    void flush();
-    void make_room(std::size_t n);
-    void write_through(const void* data, std::size_t n);
-    std::FILE* fp_ = nullptr;
-    std::unique_ptr<unsigned char[]> buf_;  // allocated while a file is open
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;  // bytes of buf_ not yet written out
-    std::uint64_t written_ = 0;
-    bool failed_ = false;
-};
 
 class ShapeWriter {
 public:

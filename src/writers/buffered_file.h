@@ -1,0 +1,62 @@
+// BufferedFile: sequential binary output through a buffer of its own, with
+// room in the buffer handed out for records made in place.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace grivlet {
+
+class BufferedFile {
+public:
+    BufferedFile() = default;
+    ~BufferedFile();
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    bool create(const std::filesystem::path& p);  // truncates
+    bool is_open() const { return fp_ != nullptr; }
+    void write(const void* data, std::size_t n) {
+        // The common case, room in the buffer, without a call; capacity_ is 0
+        // while no file is open, and n == 0 takes the other way too.
+        if (n - 1 < capacity_ - used_) {
+            std::memcpy(buf_.get() + used_, data, n);
+            used_ += n;
+            written_ += n;
+            return;
+        }
+        write_through(data, n);
+    }
+    // Room for n bytes at the end of the buffer, written out first when needed: the caller fills up to n bytes, then calls
+    // commit with the count it filled. Null while no file is open.
+    unsigned char* reserve(std::size_t n) {
+        if (n > capacity_ - used_) make_room(n);
+        return buf_ ? buf_.get() + used_ : nullptr;
+    }
+    void commit(std::size_t n) {
+        used_ += n;
+        written_ += n;
+    }
+    // Overwrites bytes at an absolute offset (flushes first).
+    void write_at(std::uint64_t offset, const void* data, std::size_t n);
+    std::uint64_t size() const { return written_; }
+    bool close();  // false when a write failed
+    bool failed() const { return failed_; }
+
+private:
+    void make_room(std::size_t n);
+    void flush();
+    void write_through(const void* data, std::size_t n);
+
+    std::FILE* fp_ = nullptr;
+    std::unique_ptr<unsigned char[]> buf_;  // allocated while a file is open
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;  // bytes of buf_ not yet written out
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace grivlet
