@@ -73,6 +73,26 @@ TEST(DmFields, AxisGivesExactlyTheReferenceValue) {
     }
 }
 
+TEST(DmFields, AxisOfEverySevenColumnFieldIsTheReferenceValue) {
+    // Every field of seven columns over blanks, digits, signs, a point and a
+    // letter: the word-at-once reading of "  -1234" forms and the character
+    // reading of the rest both give the reference's double.
+    const std::string alphabet = " 09-+.a";
+    const Axis axes[] = {Axis(1000, -30999.75), Axis(1, 0)};
+    std::string text(7, ' ');
+    for (long k = 0, total = 823543; k < total; ++k) {  // 7^7
+        long r = k;
+        for (char& c : text) {
+            c = alphabet[static_cast<std::size_t>(r % 7)];
+            r /= 7;
+        }
+        for (const Axis& axis : axes) {
+            const double a = axis(text), b = axis.reference(text);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << '[' << text << ']';
+        }
+    }
+}
+
 TEST(DmText, JisToShiftJisByTheStandardRuleKeepingBlanks) {
     // 日本 = JIS 0x467C 0x4B5C; ア = 0x2522; 　 = 0x2121; ｰ is not in JIS X 0208.
     EXPECT_EQ(jis_to_sjis("\x46\x7C\x4B\x5C"), J("日本"));

@@ -12,7 +12,7 @@
 
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/dm10000_job.h"
-#include "convert/legacy/fixed_columns.h"
+#include "convert/common/fixed_columns.h"
 
 namespace grivlet {
 namespace {

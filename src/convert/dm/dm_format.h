@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/common/fixed_columns.h"
 #include "platform/host.h"
 
 namespace grivlet::dm {
@@ -102,6 +103,12 @@ private:
 // The shortcut of Axis: defined here so that the readers inline it.
 inline double Axis::operator()(std::string_view text) const {
     if (!exact_) return reference(text);
+    std::int32_t field;
+    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field)) {
+        const std::int64_t k = field * factor_ + origin_k_;
+        if (k == 0) return reference(text);  // keeps the sign the reference gives a zero
+        return static_cast<double>(k) / 1000.0;
+    }
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;

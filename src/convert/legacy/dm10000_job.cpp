@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/legacy/fixed_columns.h"
+#include "convert/common/fixed_columns.h"
 #include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"

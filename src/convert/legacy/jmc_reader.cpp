@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/legacy/fixed_columns.h"
+#include "convert/common/fixed_columns.h"
 #include "platform/cp932.h"
 
 namespace grivlet {

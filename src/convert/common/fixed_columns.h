@@ -1,7 +1,8 @@
-// Quick reading of the two kinds of fixed-column number fields that make up
-// most of the legacy map files: five columns of a whole number (the sheet
-// coordinates of the boundary and JMC files) and seven columns of a decimal
-// number (the coordinates of the 1:10,000 files).
+// Quick reading of the kinds of fixed-column number fields that make up most
+// of the map files: five columns of a whole number (the sheet coordinates of
+// the boundary and JMC files), seven columns of a decimal number (the
+// coordinates of the 1:10,000 files) and seven columns of a signed whole
+// number (the DM coordinates).
 //
 // Each takes the field in the form nearly every field has, blanks followed by
 // the number, all columns at once, and answers false for any other form; the
@@ -68,6 +69,23 @@ inline bool whole5(const char* p, int& value) {
     if ((blank | digit) != 0x8080808080ULL) return false;
     if ((digit << 8) & blank) return false;  // a blank after a digit
     value = static_cast<int>(eight_digits(x << 24));  // blanks read as leading zeros
+    return true;
+}
+
+// Seven columns: blanks, an optional '-' and then digits to the last column.
+inline bool signed_whole7(const char* p, std::int32_t& value) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    const std::uint64_t x = load7(p);
+    const std::uint64_t blank = bytes_equal<7>(x, ' ');
+    const std::uint64_t minus = bytes_equal<7>(x, '-');
+    const std::uint64_t digit = digit_bytes<7>(x);
+    if ((blank | minus | digit) != 0x80808080808080ULL) return false;
+    if (!(digit >> 48)) return false;  // the last column is not a digit
+    // Nothing but digits after a digit, a digit after the '-' (so at most one).
+    if (((digit | minus) << 8) & (blank | minus)) return false;
+    const std::uint64_t u = x & ((digit >> 7) * 0x0F);  // digit values, 0 elsewhere
+    const auto v = static_cast<std::int32_t>(eight_digits(u << 8));
+    value = minus ? -v : v;
     return true;
 }
 
