@@ -8,7 +8,9 @@
 #  3. the peak memory of mosaics of 4 x 4, 4 x 8 and 8 x 4 sheets: the grid is
 #     written band by band, so the peak follows the width of a band (one row of
 #     sheets), not the number of sheets.
-# Times are the best of five runs, in milliseconds; peak memory from /usr/bin/time.
+# Times are the best of five runs, in milliseconds, each conversion into an
+# empty output folder (as a user converts; overwriting earlier output makes the
+# file system flush the replaced files first); peak memory from /usr/bin/time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
@@ -20,10 +22,11 @@ base=bench/out/mesh
 mkdir -p "$base"
 tmp=$base/time.txt
 
-best_ms() {  # best wall time of five runs, milliseconds
+best_ms() {  # best wall time of five runs, milliseconds; FRESH=<folder> empties it before each
   local best=
   for _ in 1 2 3 4 5; do
     local s e t
+    if [ -n "${FRESH:-}" ]; then rm -rf "$FRESH"; mkdir -p "$FRESH"; fi
     s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N)
     t=$(( (e - s) / 1000 ))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
@@ -44,7 +47,7 @@ for n in 1 16; do
   [ -d "$in" ] || "$gen" 250m "$in" "$n"
   rm -rf "$out"; mkdir -p "$out"
   cat "$in"/* >/dev/null
-  tc=$(best_ms "$cli" convert 250m "$in" "$out" --quiet)
+  tc=$(FRESH=$out best_ms "$cli" convert 250m "$in" "$out" --quiet)
   tk=$(best_ms sh -c 'cat "$1"/* >/dev/null' sh "$in")
   printf '%-22s %7s %8s %8s %9s %8s\n' "$n sheet(s)" "$(mb "$in")" "$tc" "$tk" "$(ratio "$tc" "$tk")" \
     "$(peak_mb "$cli" convert 250m "$in" "$out" --quiet)"
@@ -57,16 +60,16 @@ in=$base/5m-4x4; out=$base/5m-4x4-out
 [ -d "$in" ] || "$gen" 5m "$in" 4 4
 rm -rf "$out"; mkdir -p "$out"
 cat "$in"/DATA/* "$in.flt" >/dev/null
-tc=$(best_ms "$cli" convert 5m "$in" "$out" --set output=grid --quiet)
+tc=$(FRESH=$out best_ms "$cli" convert 5m "$in" "$out" --set output=grid --quiet)
 tk=$(best_ms sh -c 'cat "$1"/DATA/* >/dev/null' sh "$in")
 printf '%-22s %7s %8s %8s %9s %8s\n' "5 m mosaic to grid" in-MB conv-ms cat-ms conv/cat peak-MB
 printf '%-22s %7s %8s %8s %9s %8s\n' "4 x 4 sheets" "$(mb "$in"/DATA)" "$tc" "$tk" "$(ratio "$tc" "$tk")" \
   "$(peak_mb "$cli" convert 5m "$in" "$out" --set output=grid --quiet)"
 if command -v gdal_translate >/dev/null; then
-  tg=$(best_ms gdal_translate -q -of AAIGrid -co DECIMAL_PRECISION=1 "$in.flt" "$base/gdal.asc")
+  tg=$(FRESH=$base/gdal best_ms gdal_translate -q -of AAIGrid -co DECIMAL_PRECISION=1 "$in.flt" "$base/gdal/gdal.asc")
   printf '%-22s %7s %8s %8s %9s %8s\n' "GDAL, same grid" "$(mb "$in.flt")" "$tg" "" \
-    "$(ratio "$tg" "$tc") of ours" "$(peak_mb gdal_translate -q -of AAIGrid -co DECIMAL_PRECISION=1 "$in.flt" "$base/gdal.asc")"
-  printf '  grid sizes: ours %s MB, GDAL %s MB\n' "$(mb "$out"/mesh.asc)" "$(mb "$base/gdal.asc")"
+    "$(ratio "$tg" "$tc") of ours" "$(peak_mb gdal_translate -q -of AAIGrid -co DECIMAL_PRECISION=1 "$in.flt" "$base/gdal/gdal.asc")"
+  printf '  grid sizes: ours %s MB, GDAL %s MB\n' "$(mb "$out"/mesh.asc)" "$(mb "$base/gdal/gdal.asc")"
 else
   echo "  gdal_translate not installed: no GDAL comparison"
 fi

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/mesh/mesh_geometry.h"
@@ -29,6 +31,32 @@ TEST(MeshCode, GroupsReadLikeDecimalNumbers) {
         if (c.pos < text.size()) {
             EXPECT_EQ(v, c.want) << c.text;
         }
+    }
+}
+
+// A row of five-character values read several at a time gives what reading
+// the fields one by one gives, also for signs, garbage and short lines.
+TEST(MeshCode, RowsOfValuesReadAsFieldByField) {
+    std::uint32_t state = 11;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    const char* pieces[] = {" 3577", "-9999", "    0", "12345", "   -5", "  +12", "1 2 3", "     ", "\t  42", "ab123"};
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string line = "BM0001   ";
+        const int fields = static_cast<int>(next() % 30);
+        for (int i = 0; i < fields; ++i) line += pieces[next() % (trial % 3 == 0 ? 10 : 2)];
+        if (next() % 2) line.resize(line.size() - next() % 7);  // cut inside a field
+        if (next() % 3 == 0) line += "\r";
+        const int count = static_cast<int>(next() % 32);
+        std::vector<std::int32_t> got(static_cast<std::size_t>(count) + 1, 77);
+        const int n = read_values5(line, 9, count, got.data());
+        int want_n = 0;
+        for (; want_n < count; ++want_n) {
+            int v;
+            if (!value_field(line, 9 + 5 * static_cast<std::size_t>(want_n), 5, v)) break;
+            ASSERT_EQ(got[static_cast<std::size_t>(want_n)], v) << '[' << line << "] field " << want_n;
+        }
+        ASSERT_EQ(n, want_n) << '[' << line << ']';
+        EXPECT_EQ(got[static_cast<std::size_t>(count)], 77);  // nothing written past count
     }
 }
 

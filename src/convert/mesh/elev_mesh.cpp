@@ -76,11 +76,6 @@ std::string header_name(std::string_view line) {
     return cut_to_width(s, kNameWidth);
 }
 
-// One value of a record; false when the field lies beyond the end of the line.
-inline bool value_at(std::string_view line, int col, int& v) {
-    return mesh::value_field(line, kValueStart + 5 * static_cast<std::size_t>(col), 5, v);
-}
-
 }  // namespace
 
 ElevMeshDataSet::ElevMeshDataSet(Kind kind) : kind_(kind) {}
@@ -220,12 +215,13 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                     last = reader.position();
                 }
                 const int j = n - 1 - k;
-                for (int col = 0; col < n; ++col) {
-                    int v;
-                    if (!value_at(line, col, v)) break;  // a short record ends here
-                    values.push_back(v);
+                const std::size_t before = values.size();
+                values.resize(before + static_cast<std::size_t>(n));
+                // A short record ends where its values end.
+                const int got = mesh::read_values5(line, kValueStart, n, values.data() + before);
+                values.resize(before + static_cast<std::size_t>(got));
+                for (int col = 0; col < got; ++col)
                     points.push_back(mesh::cell_centre_deg(corner, def.cells.dx, def.cells.dy, col, j));
-                }
             }
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
             const std::uint64_t reached = reader.position();

@@ -196,18 +196,8 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
                     break;
                 }
                 if ((r + 1) % 10 == 0) progress.advance(found->name, 1);
-                std::int32_t* row = band.get() + r * band_width + offset;
-                if (line.size() >= kValueStart + 5 * static_cast<std::size_t>(bc)) {
-                    // Every field of the row lies inside the line.
-                    const char* p = line.data() + kValueStart;
-                    for (long long c = 0; c < bc; ++c, p += 5) row[c] = mesh::field_int(p, 5);
-                    continue;
-                }
-                for (long long c = 0; c < bc; ++c) {
-                    int v;
-                    if (!value_at(line, c, v)) break;
-                    row[c] = v;
-                }
+                // A short line leaves the rest of the row without data.
+                mesh::read_values5(line, kValueStart, static_cast<int>(bc), band.get() + r * band_width + offset);
             }
         }
         for (long long r = 0; r < br; ++r) {

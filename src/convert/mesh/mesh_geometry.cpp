@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "convert/common/fixed_columns.h"
+
 namespace grivlet::mesh {
 
 namespace {
@@ -36,6 +38,38 @@ int group_int(std::string_view text, std::size_t pos, std::size_t len) {
     if (v > 2147483647LL) return 2147483647;
     if (v < -2147483647LL) return -2147483647;
     return static_cast<int>(v);
+}
+
+int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out) {
+    int c = 0;
+    if (pos < text.size()) {
+        const char* p = text.data() + pos;
+        const char* end = text.data() + text.size();
+#if defined(__SSE2__)
+        // Two fields at a time while 16 bytes stay inside the text.
+        for (; c + 1 < count && end - p >= 16; c += 2, p += 10) {
+            __m128i v;
+            if (fixed_columns::whole5_pair(p, v)) {
+                out[c] = _mm_cvtsi128_si32(v);
+                out[c + 1] = _mm_cvtsi128_si32(_mm_srli_si128(v, 4));
+            } else {
+                out[c] = field_int(p, 5);
+                out[c + 1] = field_int(p + 5, 5);
+            }
+        }
+#endif
+        for (; c < count && end - p >= 5; ++c, p += 5) {
+            int v;
+            out[c] = fixed_columns::whole5(p, v) ? v : field_int(p, 5);
+        }
+        pos = static_cast<std::size_t>(p - text.data());
+    }
+    for (; c < count; ++c, pos += 5) {  // a field cut by the end of the text
+        int v;
+        if (!value_field(text, pos, 5, v)) break;
+        out[c] = v;
+    }
+    return c;
 }
 
 double group_double(std::string_view text, std::size_t pos, std::size_t len) {

@@ -38,6 +38,11 @@ inline bool value_field(std::string_view text, std::size_t pos, std::size_t len,
     v = field_int(text.data() + pos, avail < len ? avail : len);
     return true;
 }
+// Up to count values of five characters from text[pos] on, into out, each as
+// value_field reads it; stops at the first field that lies beyond the end of
+// text. Returns how many were read. Fields of the usual form (blanks, digits)
+// are read several at a time.
+int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out);
 double group_double(std::string_view text, std::size_t pos, std::size_t len);
 
 // ---- regional mesh codes -----------------------------------------------------------
