@@ -8,7 +8,8 @@
 #  3. the peak memory of mosaics of 4 x 4, 4 x 8 and 8 x 4 sheets: the grid is
 #     written band by band, so the peak follows the width of a band (one row of
 #     sheets), not the number of sheets.
-# Times are the best of five runs, in milliseconds, each conversion into an
+# Times are the best of RUNS runs (default 11: the machine is shared and short
+# runs vary), in milliseconds, each conversion into an
 # empty output folder (as a user converts; overwriting earlier output makes the
 # file system flush the replaced files first); peak memory from /usr/bin/time.
 set -euo pipefail
@@ -22,9 +23,9 @@ base=bench/out/mesh
 mkdir -p "$base"
 tmp=$base/time.txt
 
-best_ms() {  # best wall time of five runs, milliseconds; FRESH=<folder> empties it before each
+best_ms() {  # best wall time of RUNS runs, milliseconds; FRESH=<folder> empties it before each
   local best=
-  for _ in 1 2 3 4 5; do
+  for _ in $(seq "${RUNS:-11}"); do
     local s e t
     if [ -n "${FRESH:-}" ]; then rm -rf "$FRESH"; mkdir -p "$FRESH"; fi
     s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N)

@@ -88,6 +88,8 @@ public:
         q[n++] = ' ';
         out_.commit(n);
     }
+    // n cells of an elevation grid, as put_tenths of each.
+    void put_tenths_row(const std::int32_t* v, std::int64_t n, std::int32_t nodata);
     // One cell of a class grid: "%d ".
     void put_int(std::int32_t v) {
         char* q = room(24);

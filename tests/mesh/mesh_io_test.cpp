@@ -169,9 +169,11 @@ TEST(AsciiGrid, CellsMatchPrintfOfTheFloat) {
         AsciiGridWriter g;
         ASSERT_TRUE(g.create(dir / "g.asc"));
         std::string want;
+        std::vector<std::int32_t> row;  // the same cells once more, a row at a time
         char cell[32];
         auto put = [&](int v) {
             g.put_tenths(v, nodata);
+            row.push_back(v);
             if (v == nodata)
                 std::snprintf(cell, sizeof cell, "%d ", v);
             else
@@ -186,6 +188,12 @@ TEST(AsciiGrid, CellsMatchPrintfOfTheFloat) {
         const std::string got = test::read_file(dir / "g.asc");
         ASSERT_EQ(got.size(), want.size()) << nodata;
         EXPECT_TRUE(got == want) << nodata;
+        AsciiGridWriter r;
+        ASSERT_TRUE(r.create(dir / "r.asc"));
+        r.put_tenths_row(row.data(), static_cast<std::int64_t>(row.size()), nodata);
+        r.end_row();
+        ASSERT_TRUE(r.close());
+        EXPECT_TRUE(test::read_file(dir / "r.asc") == want) << nodata;
     }
 }
 

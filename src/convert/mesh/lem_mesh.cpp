@@ -174,35 +174,48 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
         int read = 0;
         long long offset = 0;
         for (long long x = ix0; x < ix1; x += kSheetWidth, offset += bc) {
-            for (long long r = 0; r < br; ++r)
-                std::fill_n(band.get() + r * band_width + offset, bc, kNoData);
+            // The block's rows from `filled` on hold no data.
+            long long filled = 0;
+            const auto no_data_from = [&](long long r, long long c) {
+                std::fill_n(band.get() + r * band_width + offset + c, bc - c, kNoData);
+            };
+            const auto rest_without_data = [&] {
+                for (long long r = filled; r < br; ++r) no_data_from(r, 0);
+            };
             const MeshSheet* found = nullptr;
             for (std::size_t i = 0; i < sel.size() && !found; ++i)
                 if (opened[i] && sel[i].west == static_cast<double>(x) &&
                     sel[i].north == static_cast<double>(y))
                     found = &sel[i];
-            if (!found) continue;
+            if (!found) {
+                rest_without_data();
+                continue;
+            }
             ++read;
             const auto path = data_path(*found);
             LineReader reader;
             if (!reader.open(path)) {
                 mesh::log_cannot_open(log, path);
+                rest_without_data();
                 continue;
             }
             std::string_view line;
-            for (long long r = 0; r < br; ++r) {
+            for (; filled < br; ++filled) {
                 if (!reader.next(line)) {
                     mesh::log_too_few_records(log, path);
                     break;
                 }
-                if ((r + 1) % 10 == 0) progress.advance(found->name, 1);
+                if ((filled + 1) % 10 == 0) progress.advance(found->name, 1);
                 // A short line leaves the rest of the row without data.
-                mesh::read_values5(line, kValueStart, static_cast<int>(bc), band.get() + r * band_width + offset);
+                const int got = mesh::read_values5(line, kValueStart, static_cast<int>(bc),
+                                                   band.get() + filled * band_width + offset);
+                no_data_from(filled, got);
             }
+            rest_without_data();
         }
         for (long long r = 0; r < br; ++r) {
             const std::int32_t* row = band.get() + r * band_width;
-            for (long long c = 0; c < w; ++c) grid.put_tenths(row[c], kNoData);
+            grid.put_tenths_row(row, w, kNoData);
             grid.end_row();
             if ((r + 1) % 10 == 0) progress.advance(writing, read);
         }

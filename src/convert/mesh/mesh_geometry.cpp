@@ -1,6 +1,7 @@
 #include "convert/mesh/mesh_geometry.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "convert/common/fixed_columns.h"
 
@@ -40,6 +41,17 @@ int group_int(std::string_view text, std::size_t pos, std::size_t len) {
     return static_cast<int>(v);
 }
 
+namespace {
+// One five-character field inside the text: the usual forms first, then the
+// no-data value of the elevation files, then anything else.
+inline std::int32_t value5(const char* p) {
+    int v;
+    if (fixed_columns::whole5(p, v)) return v;
+    if (std::memcmp(p, "-9999", 5) == 0) return -9999;
+    return field_int(p, 5);
+}
+}  // namespace
+
 int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out) {
     int c = 0;
     if (pos < text.size()) {
@@ -53,15 +65,12 @@ int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t
                 out[c] = _mm_cvtsi128_si32(v);
                 out[c + 1] = _mm_cvtsi128_si32(_mm_srli_si128(v, 4));
             } else {
-                out[c] = field_int(p, 5);
-                out[c + 1] = field_int(p + 5, 5);
+                out[c] = value5(p);
+                out[c + 1] = value5(p + 5);
             }
         }
 #endif
-        for (; c < count && end - p >= 5; ++c, p += 5) {
-            int v;
-            out[c] = fixed_columns::whole5(p, v) ? v : field_int(p, 5);
-        }
+        for (; c < count && end - p >= 5; ++c, p += 5) out[c] = value5(p);
         pos = static_cast<std::size_t>(p - text.data());
     }
     for (; c < count; ++c, pos += 5) {  // a field cut by the end of the text
