@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,7 +95,59 @@ bool printed_decimal(std::string_view v, int decimals, char* buf, const char*& t
     return true;
 }
 
+#if defined(__SIZEOF_INT128__)
+// fixed_text for |d| below 2^43 and at most six places, in whole numbers: d is
+// m / 2^s exactly (m of 53 bits, s >= 10), so d * 10^p = m * 10^p / 2^s,
+// rounded to the nearest with ties to even as printf rounds; m * 10^p stays
+// below 2^73 and the quotient below 2^64.
+bool small_fixed_text(double d, int decimals, char* out, std::size_t& len) {
+    if (decimals > 6 || !(std::fabs(d) < 8796093022208.0)) return false;
+    int e2;
+    const double frac = std::frexp(std::fabs(d), &e2);  // |d| = frac * 2^e2, frac in [0.5, 1)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 bits
+    const int shift = 53 - e2;  // |d| = m / 2^shift
+    static constexpr std::uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];
+    std::uint64_t q;
+    if (shift >= 120) {
+        q = 0;  // below 2^-47: far under half of the last place
+    } else {
+        const unsigned __int128 one = 1;
+        const unsigned __int128 rest = n & ((one << shift) - 1);
+        const unsigned __int128 half = one << (shift - 1);
+        q = static_cast<std::uint64_t>(n >> shift);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q != 0 || k <= decimals);  // at least one digit before the point
+    std::size_t i = 0;
+    if (std::signbit(d)) out[i++] = '-';
+    while (k > decimals) out[i++] = digits[--k];
+    if (decimals > 0) {
+        out[i++] = '.';
+        while (k > 0) out[i++] = digits[--k];
+    }
+    len = i;
+    return true;
+}
+#else
+bool small_fixed_text(double, int, char*, std::size_t&) { return false; }
+#endif
+
 }  // namespace
+
+bool fixed_text(double d, int decimals, char* out, std::size_t& len) {
+    if (!std::isfinite(d)) return false;
+    if (small_fixed_text(d, decimals, out, len)) return true;
+    const auto r = std::to_chars(out, out + kNumberTextCapacity, d, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc{}) return false;
+    len = static_cast<std::size_t>(r.ptr - out);
+    return true;
+}
 
 long long text_to_integer(std::string_view v) {
     std::size_t i = 0;
@@ -149,12 +202,7 @@ double text_to_double(std::string_view v) {
 }
 
 bool fixed_text_by_conversion(std::string_view v, int decimals, char* buf, std::size_t& len) {
-    const double d = text_to_double(v);
-    if (!std::isfinite(d)) return false;
-    const auto r = std::to_chars(buf, buf + kNumberTextCapacity, d, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc{}) return false;
-    len = static_cast<std::size_t>(r.ptr - buf);
-    return true;
+    return fixed_text(text_to_double(v), decimals, buf, len);
 }
 
 bool number_field_text(std::string_view v, int decimals, char* buf, const char*& text, std::size_t& len) {

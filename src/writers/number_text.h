@@ -17,6 +17,12 @@ long long text_to_integer(std::string_view v);
 // reads it in the "C" locale. No hex, inf or nan; nothing readable gives 0.
 double text_to_double(std::string_view v);
 
+// printf's "%.*f" of d (decimals 0 to 1000) into out (at least
+// kNumberTextCapacity bytes): the exact value rounded to the nearest, ties to
+// even, a '-' whenever the sign bit is set. False when d is not finite or the
+// text does not fit.
+bool fixed_text(double d, int decimals, char* out, std::size_t& len);
+
 // The field text of value text v for a field of `decimals` places, in buf
 // (at least kNumberTextCapacity bytes) or in v itself: text and len are set.
 // False when the number has no text (not finite, or longer than the buffer).

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +72,34 @@ TEST(NumberText, DecimalFieldsPrintAsPrintfDoes) {
             ASSERT_EQ(std::string(buf, len), expected) << v;
         }
     }
+}
+
+// Doubles of every magnitude, exact ties of the binary values (x.125, x.5),
+// thousandths as the converters compute them, negative zero and tiny values,
+// printed at 0 to 7 places: the same bytes as printf.
+TEST(NumberText, FixedTextOfDoublesIsPrintfs) {
+    std::mt19937_64 rng(99);
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, -0.375, 0.0625, 1e-300, -4.9e-324,
+                                  8796093022207.5, 8796093022208.5, 1e15, -123456789.0625, 0.0005, 0.00049999};
+    for (int i = 0; i < 8000; ++i) {
+        const double scale = std::pow(2.0, static_cast<double>(static_cast<int>(rng() % 90) - 45));
+        double v = static_cast<double>(static_cast<std::int64_t>(rng() % 2000000001) - 1000000000) * scale;
+        values.push_back(v);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 20000000) - 10000000) / 1000.0);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 70)));
+    }
+    char mine[kNumberTextCapacity], want[kNumberTextCapacity];
+    for (double v : values) {
+        for (int decimals = 0; decimals <= 7; ++decimals) {
+            std::size_t len = 0;
+            ASSERT_TRUE(fixed_text(v, decimals, mine, len)) << v;
+            std::snprintf(want, sizeof want, "%.*f", decimals, v);
+            ASSERT_EQ(std::string(mine, len), std::string(want)) << decimals << " places of " << v;
+        }
+    }
+    std::size_t len = 0;
+    EXPECT_FALSE(fixed_text(std::numeric_limits<double>::infinity(), 2, mine, len));
+    EXPECT_FALSE(fixed_text(std::nan(""), 2, mine, len));
 }
 
 TEST(NumberText, ShortFormsAndLimits) {

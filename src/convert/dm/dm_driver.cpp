@@ -11,6 +11,7 @@
 #include "convert/dm/dm_reader.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
+#include "writers/number_text.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet::dm {
@@ -38,11 +39,11 @@ void set_int(ShapeField& f, int v) {
 
 // "%lf": fixed notation with six decimals.
 void set_double(ShapeField& f, double v) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    if (r.ec == std::errc{}) {
-        f.value.assign(buf, r.ptr);
-    } else {
+    char buf[kNumberTextCapacity];
+    std::size_t len = 0;
+    if (fixed_text(v, 6, buf, len)) {
+        f.value.assign(buf, len);
+    } else {  // not finite: printf's own words
         const int n = std::snprintf(buf, sizeof buf, "%lf", v);
         f.value.assign(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
     }
