@@ -1,8 +1,82 @@
 #include "writers/buffered_file.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace grivlet {
 namespace {
+
 constexpr std::size_t kBufferSize = 256 * 1024;
+
+// The one thread of the program that writes handed-over buffers, in order.
+// Started with the first hand-over; ends with the program, after the last job.
+class BackgroundWriter {
+public:
+    static BackgroundWriter& instance() {
+        static BackgroundWriter writer;
+        return writer;
+    }
+
+    void hand_over(std::FILE* fp, const unsigned char* data, std::size_t n, BufferedFile::InFlight* state) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        state->busy = true;
+        jobs_.push_back(Job{fp, data, n, state});
+        work_.notify_one();
+    }
+
+    // Waits until the state's buffer is written; true when that write failed.
+    bool wait(BufferedFile::InFlight* state) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [state] { return !state->busy; });
+        const bool failed = state->failed;
+        state->failed = false;
+        return failed;
+    }
+
+    ~BackgroundWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            work_.notify_one();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Job {
+        std::FILE* fp;
+        const unsigned char* data;
+        std::size_t n;
+        BufferedFile::InFlight* state;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, nothing left
+            const Job job = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            const bool ok = std::fwrite(job.data, 1, job.n, job.fp) == job.n;
+            lock.lock();
+            job.state->failed = job.state->failed || !ok;
+            job.state->busy = false;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 BufferedFile::~BufferedFile() { close(); }
@@ -20,16 +94,32 @@ bool BufferedFile::create(const std::filesystem::path& p) {
     return true;
 }
 
-void BufferedFile::flush() {
+void BufferedFile::wait_written() {
+    if (BackgroundWriter::instance().wait(&in_flight_)) failed_ = true;
+}
+
+void BufferedFile::hand_over() {
+    if (!fp_ || used_ == 0) return;
+    wait_written();
+    if (!spare_) spare_.reset(new unsigned char[capacity_]);
+    buf_.swap(spare_);
+    BackgroundWriter::instance().hand_over(fp_, spare_.get(), used_, &in_flight_);
+    used_ = 0;
+}
+
+void BufferedFile::write_out_now() {
+    wait_written();
     if (!fp_ || used_ == 0) return;
     if (std::fwrite(buf_.get(), 1, used_, fp_) != used_) failed_ = true;
     used_ = 0;
 }
 
 void BufferedFile::make_room(std::size_t n) {
-    flush();
+    hand_over();
     if (n > capacity_ && fp_) {  // a record larger than the buffer
+        wait_written();
         buf_.reset(new unsigned char[n]);
+        spare_.reset();
         capacity_ = n;
     }
 }
@@ -39,8 +129,9 @@ void BufferedFile::write_through(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     written_ += n;
     if (used_ + n > capacity_) {
-        flush();
+        hand_over();
         if (n >= capacity_) {
+            wait_written();
             if (std::fwrite(p, 1, n, fp_) != n) failed_ = true;
             return;
         }
@@ -51,7 +142,7 @@ void BufferedFile::write_through(const void* data, std::size_t n) {
 
 void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
     if (!fp_) return;
-    flush();
+    write_out_now();
     if (std::fseek(fp_, static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fwrite(data, 1, n, fp_) != n)
         failed_ = true;
@@ -61,10 +152,11 @@ void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t 
 
 bool BufferedFile::close() {
     if (!fp_) return !failed_;
-    flush();
+    write_out_now();
     if (std::fclose(fp_) != 0) failed_ = true;
     fp_ = nullptr;
     buf_.reset();
+    spare_.reset();
     capacity_ = 0;
     used_ = 0;
     return !failed_;

@@ -1,5 +1,10 @@
 // BufferedFile: sequential binary output through a buffer of its own, with
 // room in the buffer handed out for records made in place.
+//
+// A full buffer is handed to one background thread, which writes the buffers
+// of every open file in the order they were handed over, while the caller
+// fills a second buffer: copying the bytes into the operating system overlaps
+// making the next ones. The bytes reach each file in the order written.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +35,9 @@ public:
         }
         write_through(data, n);
     }
-    // Room for n bytes at the end of the buffer, written out first when needed: the caller fills up to n bytes, then calls
-    // commit with the count it filled. Null while no file is open.
+    // Room for n bytes at the end of the buffer, handed on first when needed:
+    // the caller fills up to n bytes, then calls commit with the count it
+    // filled. Null while no file is open.
     unsigned char* reserve(std::size_t n) {
         if (n > capacity_ - used_) make_room(n);
         return buf_ ? buf_.get() + used_ : nullptr;
@@ -40,23 +46,33 @@ public:
         used_ += n;
         written_ += n;
     }
-    // Overwrites bytes at an absolute offset (flushes first).
+    // Overwrites bytes at an absolute offset (everything before is written first).
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     std::uint64_t size() const { return written_; }
     bool close();  // false when a write failed
     bool failed() const { return failed_; }
 
+    // The buffer in the background thread's hands; guarded by that thread's lock.
+    struct InFlight {
+        bool busy = false;
+        bool failed = false;
+    };
+
 private:
     void make_room(std::size_t n);
-    void flush();
+    void hand_over();      // the filled buffer to the background thread
+    void write_out_now();  // the filled buffer, on this thread, after the one in flight
+    void wait_written();   // until the buffer in flight is written
     void write_through(const void* data, std::size_t n);
 
     std::FILE* fp_ = nullptr;
-    std::unique_ptr<unsigned char[]> buf_;  // allocated while a file is open
+    std::unique_ptr<unsigned char[]> buf_;    // being filled; allocated while a file is open
+    std::unique_ptr<unsigned char[]> spare_;  // in flight or free; made at the first hand-over
     std::size_t capacity_ = 0;
-    std::size_t used_ = 0;  // bytes of buf_ not yet written out
+    std::size_t used_ = 0;  // bytes of buf_ not yet handed on
     std::uint64_t written_ = 0;
     bool failed_ = false;
+    InFlight in_flight_;
 };
 
 }  // namespace grivlet
