@@ -127,6 +127,47 @@ TEST(FixedColumns, PairsOfWholeNumbersAsTheGeneralReader) {
     EXPECT_EQ(taken - random_taken, 2 * ((100000 + 2) / 3));
 }
 
+// Signed seven-column whole numbers (the DM coordinates): a pair is taken
+// exactly when each field is taken alone, with the same values.
+TEST(FixedColumns, PairsOfSignedSevenColumnFieldsAsTheSingleReader) {
+    long taken = 0;
+    const auto same = [&](const std::string& s) {  // 16 bytes: two fields and two more
+        std::int32_t a = 0, b = 0, first = 0, second = 0;
+        const bool both = fixed_columns::signed_whole7(s.data(), a) && fixed_columns::signed_whole7(s.data() + 7, b);
+        ASSERT_EQ(fixed_columns::signed_whole7_pair(s.data(), first, second), both) << '[' << s << ']';
+        if (!both) return;
+        ++taken;
+        ASSERT_EQ(first, a) << '[' << s << ']';
+        ASSERT_EQ(second, b) << '[' << s << ']';
+    };
+    std::mt19937 random(21);
+    const std::string_view alphabet(" 0123456789--+\tx.");
+    for (int i = 0; i < 300000; ++i) {
+        std::string s(16, ' ');
+        const std::size_t kinds = i % 3 == 0 ? alphabet.size() : 13;  // mostly blanks, digits and '-'
+        for (char& c : s) c = alphabet[random() % kinds];
+        same(s);
+    }
+    const long random_taken = taken;
+    char t[40];
+    long made = 0;
+    for (long m = 0; m <= 9999999; m += 997, made += 2) {
+        std::snprintf(t, sizeof t, "%7ld%7ld  ", m, 9999999 - m);
+        same(std::string(t, 16));
+        std::snprintf(t, sizeof t, "%7ld%7ldxx", -m / 10, m / 7);
+        same(std::string(t, 16));
+    }
+    EXPECT_EQ(taken - random_taken, made);  // every printed pair is taken
+    // A signed seven-column field of its own: the forms it takes and refuses.
+    std::int32_t v = 0;
+    EXPECT_TRUE(fixed_columns::signed_whole7("  -1234", v));
+    EXPECT_EQ(v, -1234);
+    EXPECT_TRUE(fixed_columns::signed_whole7("9999999", v));
+    EXPECT_EQ(v, 9999999);
+    for (const char* f : {"  - 123", " -- 123", "  12 34", "    12 ", "      -", "  +1234", "       "})
+        EXPECT_FALSE(fixed_columns::signed_whole7(f, v)) << '[' << f << ']';
+}
+
 TEST(FixedColumns, PairsOfOneDecimalFieldsAsTheGeneralReader) {
     long taken = 0;
     const auto same = [&](const std::string& s) {  // 16 bytes: two fields and two more

@@ -171,6 +171,42 @@ inline bool whole5_pair(const char* p, __m128i& values) {
     return true;
 }
 
+// Two neighbouring seven-column fields, both of the signed_whole7 form, read
+// together from the 16 bytes at p (the two fields and two more bytes, which
+// must be readable); false when either field has another form.
+inline bool signed_whole7_pair(const char* p, std::int32_t& first, std::int32_t& second) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FFF;
+    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FFF;
+    const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) & 0x3FFF;
+    // Every column a blank, '-' or digit, each field ending in a digit, and
+    // within a field nothing but a digit after a digit or a '-' (column 7
+    // starts the second field).
+    if ((B | D | M) != 0x3FFF || (D & 0x2040) != 0x2040 || (((D | M) << 1) & (B | M) & 0x3F7E)) return false;
+    // Digit values (0 elsewhere); the second field moved to bytes 8-14, so that
+    // bytes 0-6 and 8-14 are the fields' columns 0-6 (bytes 7 and 15 get weight 0).
+    __m128i u = _mm_and_si128(d, digit);
+    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 7));
+    const __m128i zero = _mm_setzero_si128();
+    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, 10 c4 + c5, c6).
+    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 1, 0);
+    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
+    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
+    // (100 x + y, 10 z + w): the first four and the last three digits.
+    const __m128i w2 = _mm_setr_epi16(100, 1, 10, 1, 100, 1, 10, 1);
+    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
+    // 1000 x + y: the numbers.
+    const __m128i w3 = _mm_setr_epi16(1000, 1, 1000, 1, 0, 0, 0, 0);
+    const __m128i n = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    const std::int32_t x = _mm_cvtsi128_si32(n);
+    const std::int32_t y = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
+    first = (M & 0x7F) ? -x : x;
+    second = (M & 0x3F80) ? -y : y;
+    return true;
+}
+
 // Two neighbouring seven-column fields, both of the one-decimal form ("dddd.d"
 // with blanks in front), read together from the 16 bytes at p (the two fields
 // and two more bytes, which must be readable). values = (first, second), each

@@ -91,6 +91,15 @@ public:
     // The same value. An integer field (the usual case) is computed in whole
     // thousandths, which gives the very same double without the divisions.
     double operator()(std::string_view text) const;
+    // That shortcut for a field already read as the whole number v: false when
+    // it does not apply (the value then comes from operator()).
+    bool of_whole(std::int32_t v, double& value) const {
+        if (!exact_) return false;
+        const std::int64_t k = v * factor_ + origin_k_;
+        if (k == 0) return false;  // the reference gives the sign of a zero
+        value = static_cast<double>(k) / 1000.0;
+        return true;
+    }
 
 private:
     double scale_ = 1;
@@ -104,11 +113,9 @@ private:
 inline double Axis::operator()(std::string_view text) const {
     if (!exact_) return reference(text);
     std::int32_t field;
-    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field)) {
-        const std::int64_t k = field * factor_ + origin_k_;
-        if (k == 0) return reference(text);  // keeps the sign the reference gives a zero
-        return static_cast<double>(k) / 1000.0;
-    }
+    double value;
+    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field))
+        return of_whole(field, value) ? value : reference(text);
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
