@@ -181,9 +181,14 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
         progress.set_message(J(def.progress_text));
         extent.copy_to(writer.extent);
         const int n = def.cells.n;
-        std::vector<ShapePoint> points;
+        // The values of a sheet, and per record read the index of its first
+        // value and its row (the points follow from them when written).
+        struct Record {
+            std::size_t first;
+            int j;
+        };
+        std::vector<Record> records_read;
         std::vector<int> values;
-        points.reserve(static_cast<std::size_t>(n) * n);
         values.reserve(static_cast<std::size_t>(n) * n);
         char text[64];
         for (std::size_t s = 0; s < sel.size(); ++s) {
@@ -199,7 +204,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
             if (reader.next(line)) header.assign(line);
             const mesh::LatLon corner{rects[s].south, rects[s].west};
 
-            points.clear();
+            records_read.clear();
             values.clear();
             std::uint64_t last = 0;
             int records = 0;
@@ -220,15 +225,16 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 // A short record ends where its values end.
                 const int got = mesh::read_values5(line, kValueStart, n, values.data() + before);
                 values.resize(before + static_cast<std::size_t>(got));
-                for (int col = 0; col < got; ++col)
-                    points.push_back(mesh::cell_centre_deg(corner, def.cells.dx, def.cells.dy, col, j));
+                records_read.push_back({before, j});
             }
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
             const std::uint64_t reached = reader.position();
             reader.close();
 
             ShapeField& elev = writer.fields[0];
+            std::size_t record = 0;  // the record of value i (values are written in order)
             mesh::write_in_steps(progress, e.name, reached, values.size(), [&](std::size_t i) {
+                while (record + 1 < records_read.size() && records_read[record + 1].first <= i) ++record;
                 const int v = values[i];
                 if (v != kNoData) {
                     // The field is numeric: the shapefile writer reads the text
@@ -245,7 +251,10 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 } else {
                     return;  // 海部 出力しない
                 }
-                writer.write_point(points[i].x, points[i].y);
+                const Record& r = records_read[record];
+                const ShapePoint p = mesh::cell_centre_deg(corner, def.cells.dx, def.cells.dy,
+                                                           static_cast<int>(i - r.first), r.j);
+                writer.write_point(p.x, p.y);
             });
         }
         writer.close(request.zone);
