@@ -102,10 +102,13 @@ bool printed_decimal(std::string_view v, int decimals, char* buf, const char*& t
 // below 2^73 and the quotient below 2^64.
 bool small_fixed_text(double d, int decimals, char* out, std::size_t& len) {
     if (decimals > 6 || !(std::fabs(d) < 8796093022208.0)) return false;
-    int e2;
-    const double frac = std::frexp(std::fabs(d), &e2);  // |d| = frac * 2^e2, frac in [0.5, 1)
-    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 bits
-    const int shift = 53 - e2;  // |d| = m / 2^shift
+    // |d| = m / 2^shift from the bits: a normal number has the hidden bit.
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    if (exponent != 0) m |= std::uint64_t{1} << 52;
+    const int shift = 1075 - (exponent != 0 ? exponent : 1);
     static constexpr std::uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];
     std::uint64_t q;
