@@ -142,32 +142,55 @@ inline bool decimal7(const char* p, double& value) {
 }
 
 #if defined(__SSE2__)
+// The 16 bytes at p sorted into columns for the pair readers below.
+struct Columns16 {
+    __m128i bytes;
+    __m128i values;   // the digit columns' values, 0 in every other column
+    unsigned digits;  // bit k set: column k is a digit
+    // Bit k set: column k holds c.
+    unsigned where(char c) const {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    }
+};
+
+inline Columns16 columns16(const char* p) {
+    Columns16 c;
+    c.bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(c.bytes, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    c.values = _mm_and_si128(d, digit);
+    c.digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    return c;
+}
+
+// The numbers of two fields whose second one starts at column kSecond: the
+// second field is moved to bytes 8-15, so that each field's columns are the
+// 16-bit lanes c0..c7 of one half; w1 weighs the pairs of lanes (madd), w2
+// the pairs of those sums, w3 the pairs of these: two 32-bit results.
+template <int kSecond>
+inline __m128i two_fields(__m128i values, __m128i w1, __m128i w2, __m128i w3) {
+    const __m128i u = _mm_unpacklo_epi64(values, _mm_srli_si128(values, kSecond));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
+    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
+    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
+    return _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+}
+
 // Two neighbouring five-column fields, both blanks and then digits (or blanks
 // only), read together from the 16 bytes at p (the two fields and six more
 // bytes, which must be readable). values: the two numbers in the low two 32-bit
 // lanes, as whole5 gives them; false when either field has another form.
 inline bool whole5_pair(const char* p, __m128i& values) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FF;
-    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FF;
+    const Columns16 c = columns16(p);
+    const unsigned D = c.digits & 0x3FF;
+    const unsigned B = c.where(' ') & 0x3FF;
     // Every column a blank or a digit, no blank after a digit within a field
     // (column 5 starts the second field).
     if ((B | D) != 0x3FF || ((D << 1) & B & 0x3DF)) return false;
-    // Digit values (0 in blank columns); the second field moved to bytes 8-12.
-    __m128i u = _mm_and_si128(d, digit);
-    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 5));
-    const __m128i zero = _mm_setzero_si128();
-    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, c4, 0).
-    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 1, 0, 0, 0);
-    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
-    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
-    // (100 x + y, z) of those, then 10 x + z: the numbers.
-    const __m128i w2 = _mm_setr_epi16(100, 1, 1, 0, 100, 1, 1, 0);
-    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
-    const __m128i w3 = _mm_setr_epi16(10, 1, 10, 1, 0, 0, 0, 0);
-    values = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    // Per field (10 c0 + c1, 10 c2 + c3, c4, 0), then (100 x + y, z), then 10 x + z.
+    values = two_fields<5>(c.values, _mm_setr_epi16(10, 1, 10, 1, 1, 0, 0, 0),
+                           _mm_setr_epi16(100, 1, 1, 0, 100, 1, 1, 0), _mm_setr_epi16(10, 1, 10, 1, 0, 0, 0, 0));
     return true;
 }
 
@@ -175,31 +198,19 @@ inline bool whole5_pair(const char* p, __m128i& values) {
 // together from the 16 bytes at p (the two fields and two more bytes, which
 // must be readable); false when either field has another form.
 inline bool signed_whole7_pair(const char* p, std::int32_t& first, std::int32_t& second) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FFF;
-    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FFF;
-    const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) & 0x3FFF;
+    const Columns16 c = columns16(p);
+    const unsigned D = c.digits & 0x3FFF;
+    const unsigned B = c.where(' ') & 0x3FFF;
+    const unsigned M = c.where('-') & 0x3FFF;
     // Every column a blank, '-' or digit, each field ending in a digit, and
     // within a field nothing but a digit after a digit or a '-' (column 7
     // starts the second field).
     if ((B | D | M) != 0x3FFF || (D & 0x2040) != 0x2040 || (((D | M) << 1) & (B | M) & 0x3F7E)) return false;
-    // Digit values (0 elsewhere); the second field moved to bytes 8-14, so that
-    // bytes 0-6 and 8-14 are the fields' columns 0-6 (bytes 7 and 15 get weight 0).
-    __m128i u = _mm_and_si128(d, digit);
-    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 7));
-    const __m128i zero = _mm_setzero_si128();
-    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, 10 c4 + c5, c6).
-    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 1, 0);
-    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
-    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
-    // (100 x + y, 10 z + w): the first four and the last three digits.
-    const __m128i w2 = _mm_setr_epi16(100, 1, 10, 1, 100, 1, 10, 1);
-    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
-    // 1000 x + y: the numbers.
-    const __m128i w3 = _mm_setr_epi16(1000, 1, 1000, 1, 0, 0, 0, 0);
-    const __m128i n = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    // Per field (10 c0 + c1, 10 c2 + c3, 10 c4 + c5, c6) (c7 is the other
+    // field's), then the first four and the last three digits, then 1000 x + y.
+    const __m128i n = two_fields<7>(c.values, _mm_setr_epi16(10, 1, 10, 1, 10, 1, 1, 0),
+                                    _mm_setr_epi16(100, 1, 10, 1, 100, 1, 10, 1),
+                                    _mm_setr_epi16(1000, 1, 1000, 1, 0, 0, 0, 0));
     const std::int32_t x = _mm_cvtsi128_si32(n);
     const std::int32_t y = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
     first = (M & 0x7F) ? -x : x;
@@ -212,31 +223,19 @@ inline bool signed_whole7_pair(const char* p, std::int32_t& first, std::int32_t&
 // and two more bytes, which must be readable). values = (first, second), each
 // mantissa / 10 as decimal7 gives it; false when either field has another form.
 inline bool one_decimal_pair(const char* p, __m128d& values) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const unsigned D = static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x3FFF;
-    const unsigned B = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x3FFF;
-    const unsigned P = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & 0x3FFF;
+    const Columns16 c = columns16(p);
+    const unsigned D = c.digits & 0x3FFF;
+    const unsigned B = c.where(' ') & 0x3FFF;
+    const unsigned P = c.where('.') & 0x3FFF;
     // Points in columns 5 and 12, digits after them, every other column a
     // blank or a digit, and no blank after a digit within a field (column 7
     // starts the second field).
     if (P != 0x1020 || (D & 0x2040) != 0x2040 || (B | D | P) != 0x3FFF || ((D << 1) & B & 0x3F7F)) return false;
-    // Digit values (0 in blank and point columns); the second field moved
-    // beside the first: bytes 0-6 and 8-14 are the fields' columns 0-6.
-    __m128i u = _mm_and_si128(d, digit);
-    u = _mm_unpacklo_epi64(u, _mm_srli_si128(u, 7));
-    const __m128i zero = _mm_setzero_si128();
-    // Per field, 16-bit columns c0..c7: (10 c0 + c1, 10 c2 + c3, 10 c4, c6);
-    // c5 is the point and c7 belongs to the other field.
-    const __m128i w1 = _mm_setr_epi16(10, 1, 10, 1, 10, 0, 1, 0);
-    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), w1);
-    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), w1);
-    // (100 x + y, z + w) of those, then 100 x + y once more: the mantissas.
-    const __m128i w2 = _mm_setr_epi16(100, 1, 1, 1, 100, 1, 1, 1);
-    const __m128i c = _mm_madd_epi16(_mm_packs_epi32(a, b), w2);
-    const __m128i w3 = _mm_setr_epi16(100, 1, 100, 1, 0, 0, 0, 0);
-    const __m128i m = _mm_madd_epi16(_mm_packs_epi32(c, c), w3);
+    // Per field (10 c0 + c1, 10 c2 + c3, 10 c4, c6) (c5 is the point, c7 the
+    // other field's), then (100 x + y, z + w), then 100 x + y: the mantissas.
+    const __m128i m = two_fields<7>(c.values, _mm_setr_epi16(10, 1, 10, 1, 10, 0, 1, 0),
+                                    _mm_setr_epi16(100, 1, 1, 1, 100, 1, 1, 1),
+                                    _mm_setr_epi16(100, 1, 100, 1, 0, 0, 0, 0));
     values = _mm_div_pd(_mm_cvtepi32_pd(m), _mm_set1_pd(kPow10[1]));
     return true;
 }
