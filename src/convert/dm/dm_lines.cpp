@@ -1,5 +1,7 @@
 #include "convert/dm/dm_lines.h"
 
+#include "convert/common/line_end.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,7 +82,7 @@ bool LineReader::next(std::string_view& line) {
     for (;;) {
         const char* start = data_ + begin_;
         const std::size_t avail = end_ - begin_;
-        const void* nl = avail ? std::memchr(start, '\n', std::min(avail, kMaxLine)) : nullptr;
+        const char* nl = find_line_feed(start, std::min(avail, kMaxLine));
         if (!nl && avail >= kMaxLine) {
             last_ = std::string_view(start, kMaxLine);
             last_begin_ = begin_;
@@ -94,7 +96,7 @@ bool LineReader::next(std::string_view& line) {
             continue;
         }
         if (!nl && begin_ >= end_) return false;
-        const std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start)
+        const std::size_t len = nl ? static_cast<std::size_t>(nl - start)
                                    : end_ - begin_;
         std::size_t body = len;
         if (body > 0 && start[body - 1] == '\r') --body;

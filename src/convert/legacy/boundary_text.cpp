@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "convert/common/line_end.h"
+
 namespace grivlet {
 
 namespace {
@@ -61,9 +63,9 @@ bool RecordFile::next(std::string_view& line) {
     std::size_t scan_from = pos_;
     for (;;) {
         const char* start = buf_.data() + pos_;
-        const void* nl = std::memchr(buf_.data() + scan_from, '\n', end_ - scan_from);
+        const char* nl = find_line_feed(buf_.data() + scan_from, end_ - scan_from);
         if (nl) {
-            const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+            const std::size_t len = static_cast<std::size_t>(nl - start);
             std::size_t text_len = len;
             if (text_len > 0 && start[text_len - 1] == '\r') --text_len;
             last_ = std::string_view(start, text_len);

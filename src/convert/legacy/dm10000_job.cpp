@@ -13,6 +13,7 @@
 #endif
 
 #include "convert/common/fixed_columns.h"
+#include "convert/common/line_end.h"
 #include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
@@ -201,11 +202,11 @@ bool Dm10000LineReader::next(std::string_view& line) {
     std::size_t scan_from = pos_;
     for (;;) {
         const char* begin = buf_.data() + pos_;
-        const void* nl = scan_from < end_
-                             ? std::memchr(buf_.data() + scan_from, '\n', end_ - scan_from)
+        const char* nl = scan_from < end_
+                             ? find_line_feed(buf_.data() + scan_from, end_ - scan_from)
                              : nullptr;
         if (nl) {
-            const std::size_t len = static_cast<const char*>(nl) - begin;
+            const std::size_t len = nl - begin;
             consumed_ += static_cast<std::int64_t>(len + 1);
             pos_ += len + 1;
             std::size_t l = len;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "convert/common/line_end.h"
 #include "platform/file_lookup.h"
 
 namespace grivlet::mesh {
@@ -60,9 +61,9 @@ bool LineReader::next(std::string_view& line) {
         if (begin_ == end_ && !fill()) break;
         const char* start = buf_.data() + begin_;
         const std::size_t avail = end_ - begin_;
-        const void* nl = std::memchr(start, '\n', avail);
+        const char* nl = find_line_feed(start, avail);
         if (nl) {
-            const std::size_t len = static_cast<const char*>(nl) - start;
+            const std::size_t len = nl - start;
             begin_ += len + 1;
             position_ += len + 1;
             if (carry_.empty()) {
