@@ -209,6 +209,44 @@ TEST(DmHeader, JisCodedNamesAndTitles) {
 
 // ---- folder scan ----------------------------------------------------------------
 
+// Files are scanned several at a time; the sheets and the item list (order of
+// first appearance, 3D flags from any file) are those of one file read after
+// another, also when later files bring items, flags or no sheet at all.
+TEST(DmScan, FolderScanEqualsTheFilesReadInTurn) {
+    TempDir in;
+    const int layers[] = {30, 21, 73, 35, 81, 11, 44};
+    for (int f = 0; f < 9; ++f) {
+        auto v = header("09LD35" + std::to_string(10 + f), "", 1, 0, 0, 100, 200 + f, 0);
+        if (f == 4) v.erase(v.begin());  // no "M" record: no sheet, no items
+        for (int g = 0; g < 3; ++g) {
+            const int layer = layers[(f * 2 + g * 3) % 7];
+            const int type = 1 + (f + g) % 7;
+            v.push_back(group(layer, {{type, 1}, {5, 1}}));
+            v.push_back(element(5, layer, 1, f % 3 == 2 ? '3' : '2').num(36, 42, 5).num(43, 49, 5));
+        }
+        write_file(in / ("f" + std::to_string(f) + ".dm"), join(v));
+    }
+    DmScan one_by_one;
+    for (int f = 0; f < 9; ++f) scan_file(in / ("f" + std::to_string(f) + ".dm"), one_by_one);
+    const DmScan scan = scan_folder(in.path());
+    ASSERT_EQ(scan.sheets.size(), 8u);
+    ASSERT_EQ(scan.sheets.size(), one_by_one.sheets.size());
+    for (std::size_t i = 0; i < scan.sheets.size(); ++i) {
+        EXPECT_EQ(scan.sheets[i].number, one_by_one.sheets[i].number) << i;
+        EXPECT_EQ(scan.sheets[i].north, one_by_one.sheets[i].north) << i;
+    }
+    ASSERT_EQ(scan.items.size(), one_by_one.items.size());
+    ASSERT_GT(scan.items.size(), 8u);
+    bool some_3d = false;
+    for (std::size_t i = 0; i < scan.items.size(); ++i) {
+        EXPECT_EQ(scan.items[i].code(), one_by_one.items[i].code()) << i;
+        EXPECT_EQ(scan.items[i].has_height, one_by_one.items[i].has_height) << i;
+        EXPECT_EQ(scan.items[i].name, one_by_one.items[i].name) << i;
+        some_3d = some_3d || scan.items[i].has_height;
+    }
+    EXPECT_TRUE(some_3d);
+}
+
 TEST(DmScan, EveryFileOfTheFolderIsLookedAt) {
     const DmScan scan = scan_folder(grivlet::test::fixtures_dir() / "dm" / "basic");
     ASSERT_EQ(scan.sheets.size(), 2u);  // readme.txt is no sheet

@@ -1,8 +1,12 @@
 #include "convert/dm/dm_format.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "convert/dm/dm_lines.h"
 #include "platform/cp932.h"
@@ -362,8 +366,40 @@ bool scan_file(const std::filesystem::path& file, DmScan& scan) {
 }
 
 DmScan scan_folder(const std::filesystem::path& folder) {
+    // Every file is read whole (for its groups), so the files are read several
+    // at a time, each into a part of its own; the parts are then put together
+    // in file order, which gives the sheets and the item list in exactly the
+    // order of one file read after another.
+    const std::vector<std::filesystem::path> files = list_files(folder);
+    std::vector<DmScan> parts(files.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto work = [&] {
+        try {
+            for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            if (!failure) failure = std::current_exception();
+            next = files.size();
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers) h.join();
+    if (failure) std::rethrow_exception(failure);
+
     DmScan scan;
-    for (const auto& file : list_files(folder)) scan_file(file, scan);
+    for (DmScan& part : parts) {
+        for (DmSheet& sheet : part.sheets) scan.sheets.push_back(std::move(sheet));
+        for (const DmItem& item : part.items) {
+            DmItem* merged = find_or_add(scan.items, item.layer, item.type);
+            merged->has_height = merged->has_height || item.has_height;
+        }
+    }
     return scan;
 }
 
