@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
-#include "convert/dm/dm_lines.h"
+#include "convert/dm/dm_read_ahead.h"
 #include "convert/dm/dm_reader.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
@@ -215,6 +216,36 @@ private:
     std::array<Layer*, 8> target_{};
 };
 
+// Where the sheets read ahead are written: per sheet the status line, then its
+// elements into the layers.
+class SheetWriter : public SheetTarget {
+public:
+    SheetWriter(const std::vector<DmSheet>& sheets, std::vector<std::unique_ptr<Layer>>& layers,
+                Progress& progress)
+        : sheets_(sheets), layers_(layers), progress_(progress),
+          status_(J("図郭 %s [%s] を処理しています。")), item_text_(J(GroupReader::kProgressItem)) {}
+
+    void sheet_begins(std::size_t index) override {
+        const DmSheet& sheet = sheets_[index];
+        char message[512];
+        std::snprintf(message, sizeof message, status_.c_str(), sheet.number.c_str(), sheet.name.c_str());
+        progress_.set_message(message);
+        progress_.advance(item_text_, 0);
+        sink_.emplace(layers_, sheet);
+    }
+    ElementSink& sink() override { return *sink_; }
+    void advance(const std::string& item, std::int64_t steps) override { progress_.advance(item, steps); }
+    void set_message(const std::string& text) override { progress_.set_message(text); }
+
+private:
+    const std::vector<DmSheet>& sheets_;
+    std::vector<std::unique_ptr<Layer>>& layers_;
+    Progress& progress_;
+    const std::string status_;
+    const std::string item_text_;
+    std::optional<LayerSink> sink_;
+};
+
 }  // namespace
 
 bool run_conversion(const RunInput& input, Host& host) {
@@ -252,27 +283,10 @@ bool run_conversion(const RunInput& input, Host& host) {
     }
 
     if (!create_failed) {
-        const std::string status = J("図郭 %s [%s] を処理しています。");
-        const std::string item_text = J(GroupReader::kProgressItem);
-        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
-        for (const DmSheet& sheet : input.sheets) {
-            char message[512];
-            std::snprintf(message, sizeof message, status.c_str(), sheet.number.c_str(),
-                          sheet.name.c_str());
-            progress.set_message(message);
-            progress.advance(item_text, 0);
-            const std::string path_text = path_to_text(sheet.path);
-            LineReader in;
-            if (!in.open(sheet.path)) {
-                log.logf(cannot_open.c_str(), path_text.c_str());
-                continue;
-            }
-            GroupReader reader(in, path_text, log, &progress);
-            LayerSink sink(layers, sheet);
-            int layer_code = 0;
-            while (reader.next_group(sink, layer_code)) {
-            }
-        }
+        // The sheets are read on a second thread while their elements are
+        // written here; the log is the reading thread's until it returns.
+        SheetWriter writer(input.sheets, layers, progress);
+        read_sheets_ahead(input.sheets, log, J("入力ファイル %s が開けません。\n"), writer);
     }
 
     for (auto& l : layers) {
