@@ -38,10 +38,12 @@ struct Rec {
         s.replace(static_cast<std::size_t>(pos - 1), t.size(), t);
         return *this;
     }
-    Rec& num(int from, int to, long v) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%*ld", to - from + 1, v);
-        return put(from, b);
+    Rec& num(int from, int to, long v) {  // right-aligned in columns from..to
+        const std::string digits = std::to_string(v);
+        const std::size_t width = static_cast<std::size_t>(to - from + 1);
+        std::string text(width > digits.size() ? width - digits.size() : 0, ' ');
+        text += digits;
+        return put(from, text);
     }
 };
 
