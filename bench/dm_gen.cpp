@@ -81,7 +81,9 @@ void polyline(Out& o, int type, int layer, int points, bool three_d) {
     const int per = three_d ? 4 : 6;
     const int lines = (points + per - 1) / per;
     Rec e;
-    e.put(1, "E" + std::to_string(type)).num(3, 4, layer).num(5, 6, 1 + rnd(20)).put(21, three_d ? "3" : "2");
+    std::string head = "E";
+    head += std::to_string(type);
+    e.put(1, head).num(3, 4, layer).num(5, 6, 1 + rnd(20)).put(21, three_d ? "3" : "2");
     if (type == 2) e.num(27, 27, rnd(3));
     e.num(28, 31, points).num(32, 35, lines).num(50, 56, rnd(1000));
     o.line(e.s);
