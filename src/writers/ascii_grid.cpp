@@ -115,30 +115,34 @@ std::size_t AsciiGridWriter::int_text(std::int32_t v, char* out) {
     return static_cast<std::size_t>(write_uint(static_cast<std::uint32_t>(v), out));
 }
 
+std::size_t format_tenths_cells(const std::int32_t* v, std::int64_t n, std::int32_t nodata, char* out) {
+    char* q = out;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int32_t x = v[i];
+        if (x == nodata) {
+            if (x == -9999) {
+                std::memcpy(q, "-9999", 5);
+                q += 5;
+            } else {
+                q += AsciiGridWriter::int_text(x, q);
+            }
+        } else if (x > -100000 && x < 100000) {
+            q += format_tenths_small(x, q);
+        } else {
+            q += format_tenths(x, q);
+        }
+        *q++ = ' ';
+    }
+    return static_cast<std::size_t>(q - out);
+}
+
 void AsciiGridWriter::put_tenths_row(const std::int32_t* v, std::int64_t n, std::int32_t nodata) {
     constexpr std::int64_t kChunk = 4096;  // cells per piece of room; 24 bytes each at most
     for (std::int64_t start = 0; start < n; start += kChunk) {
-        const std::int64_t end = std::min(n, start + kChunk);
-        char* const first = room(static_cast<std::size_t>(end - start) * 24);
+        const std::int64_t count = std::min(n - start, kChunk);
+        char* const first = room(static_cast<std::size_t>(count) * 24);
         if (!first) return;
-        char* q = first;
-        for (std::int64_t i = start; i < end; ++i) {
-            const std::int32_t x = v[i];
-            if (x == nodata) {
-                if (x == -9999) {
-                    std::memcpy(q, "-9999", 5);
-                    q += 5;
-                } else {
-                    q += int_text(x, q);
-                }
-            } else if (x > -100000 && x < 100000) {
-                q += format_tenths_small(x, q);
-            } else {
-                q += format_tenths(x, q);
-            }
-            *q++ = ' ';
-        }
-        out_.commit(static_cast<std::size_t>(q - first));
+        out_.commit(format_tenths_cells(v + start, count, nodata, first));
     }
 }
 

@@ -88,6 +88,37 @@ TEST_F(Mesh5m, MosaicWithAHole) {
     EXPECT_EQ(text.substr(text.size() - 8), "-9999 \r\n");
 }
 
+// Each band is read, then written: the progress items follow the bands in
+// turn (the sheets of a band, then the writing), and the log names the short
+// sheet of the second band once, also though bands are read ahead.
+TEST_F(Mesh5m, MosaicReportsBandByBand) {
+    put_sheet(dir / "in", "D", 2000, 1500, value_b);
+    put_sheet(dir / "in", "E", 0, 0, value_c);  // a third band
+    const auto c_file = dir / "in" / "DATA" / "C.LEM";
+    const std::string c_text = test::read_file(c_file);
+    std::size_t cut = 0;
+    for (int line = 0; line < 120; ++line) cut = c_text.find('\n', cut) + 1;
+    test::write_file(c_file, c_text.substr(0, cut));  // 120 of 300 records
+    Mesh5mDataSet ds;
+    MeshRun run;
+    test::meshrun::convert(ds, dir / "in", dir / "out", "bands", {1}, run);
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_NE(run.log[0].find("C.LEM のレコード数が足りません。"), std::string::npos) << run.log[0];
+    std::vector<std::string> items;  // the item line, repeats left out
+    for (const ProgressState& s : run.host.progress_updates)
+        if (cp932_to_utf8(s.message) == "メッシュ標高（グリッド）を処理中です。" && !s.item.empty() &&
+            (items.empty() || items.back() != cp932_to_utf8(s.item)))
+            items.push_back(cp932_to_utf8(s.item));
+    EXPECT_EQ(items, (std::vector<std::string>{"A", "B", "書き込み中...", "C", "D", "書き込み中...", "E",
+                                               "書き込み中..."}));
+    const auto asc = dir / "out" / "bands.asc";
+    EXPECT_NEAR(gd::cell(asc, 0, 300 + 119), -50.0, 1e-4);  // C's last record
+    EXPECT_NEAR(gd::cell(asc, 0, 300 + 120), -9999, 1e-4);  // C's missing records
+    EXPECT_NEAR(gd::cell(asc, 400, 300 + 120), 112.1, 1e-4);  // D beside them
+    EXPECT_NEAR(gd::cell(asc, 3, 600), -49.7, 1e-4);          // E
+}
+
 TEST_F(Mesh5m, PointsOfOneSheet) {
     Mesh5mDataSet ds;
     MeshRun run;

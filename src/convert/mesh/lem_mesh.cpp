@@ -7,8 +7,11 @@
 // 11 onward five-character values west to east in tenths of a metre; -9999 =
 // no data.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "convert/mesh/mesh_common.h"
@@ -121,6 +124,90 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
 
 // ---- 5 m/2 m/1 m mosaic ---------------------------------------------------------------
 
+// What reading a band reports (progress steps, log lines), kept in order so that
+// it is handed on after the band before it has been written.
+struct BandEvent {
+    enum Kind { step, cannot_open, too_few_records } kind;
+    const MeshSheet* sheet;
+};
+
+// The band of sheets whose north edge is y: every sheet row (br rows of bc
+// values per block, blocks from x0 west to x1) into band, no-data where
+// nothing is read. Returns the number of sheets of the band that were chosen.
+int read_band(long long y, long long x0, long long x1, long long bc, long long br, std::int32_t* band,
+              const std::vector<MeshSheet>& sel, const std::vector<bool>& opened,
+              std::vector<BandEvent>& events) {
+    const long long band_width = (x1 > x0 ? (x1 - x0 + kSheetWidth - 1) / kSheetWidth : 0) * bc;
+    int read = 0;
+    long long offset = 0;
+    for (long long x = x0; x < x1; x += kSheetWidth, offset += bc) {
+        // The block's rows from `filled` on hold no data.
+        long long filled = 0;
+        const auto no_data_from = [&](long long r, long long c) {
+            std::fill_n(band + r * band_width + offset + c, bc - c, kNoData);
+        };
+        const auto rest_without_data = [&] {
+            for (long long r = filled; r < br; ++r) no_data_from(r, 0);
+        };
+        const MeshSheet* found = nullptr;
+        for (std::size_t i = 0; i < sel.size() && !found; ++i)
+            if (opened[i] && sel[i].west == static_cast<double>(x) && sel[i].north == static_cast<double>(y))
+                found = &sel[i];
+        if (!found) {
+            rest_without_data();
+            continue;
+        }
+        ++read;
+        LineReader reader;
+        if (!reader.open(data_path(*found))) {
+            events.push_back({BandEvent::cannot_open, found});
+            rest_without_data();
+            continue;
+        }
+        std::string_view line;
+        for (; filled < br; ++filled) {
+            if (!reader.next(line)) {
+                events.push_back({BandEvent::too_few_records, found});
+                break;
+            }
+            if ((filled + 1) % 10 == 0) events.push_back({BandEvent::step, found});
+            // A short line leaves the rest of the row without data.
+            const int got =
+                mesh::read_values5(line, kValueStart, static_cast<int>(bc), band + filled * band_width + offset);
+            no_data_from(filled, got);
+        }
+        rest_without_data();
+    }
+    return read;
+}
+
+void hand_on(const std::vector<BandEvent>& events, Progress& progress, ErrorLog& log) {
+    for (const BandEvent& e : events) {
+        switch (e.kind) {
+            case BandEvent::step: progress.advance(e.sheet->name, 1); break;
+            case BandEvent::cannot_open: mesh::log_cannot_open(log, data_path(*e.sheet)); break;
+            case BandEvent::too_few_records: mesh::log_too_few_records(log, data_path(*e.sheet)); break;
+        }
+    }
+}
+
+// The text of a band's grid rows (w cells each, CR LF after each); row_ends[r]
+// is the end of row r in text.
+void format_band(const std::int32_t* band, long long band_width, long long w, long long br,
+                 std::vector<char>& text, std::vector<std::size_t>& row_ends) {
+    text.clear();
+    row_ends.clear();
+    for (long long r = 0; r < br; ++r) {
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(w) * 24 + 2);
+        std::size_t n = format_tenths_cells(band + r * band_width, w, kNoData, text.data() + at);
+        text[at + n++] = '\r';
+        text[at + n++] = '\n';
+        text.resize(at + n);
+        row_ends.push_back(text.size());
+    }
+}
+
 void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& sel,
                   const std::vector<bool>& opened, const mesh::Extent& extent, int zone,
                   RunFrame& frame) {
@@ -145,10 +232,14 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     const long long band_width = blocks * bc;
     const long long band_values = band_width * br;
 
-    // One band of the actual width: rows of every block from west to east.
-    std::unique_ptr<std::int32_t[]> band;
-    if (band_values > 0 && band_values <= kMaxBandValues)
+    // Bands of the actual width: rows of every block from west to east. While
+    // one band's text is made on a second thread the next band is read here;
+    // without memory for the second band they take turns.
+    std::unique_ptr<std::int32_t[]> band, next_band;
+    if (band_values > 0 && band_values <= kMaxBandValues) {
         band.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(band_values)]);
+        next_band.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(band_values)]);
+    }
     if (band_values > 0 && !band) {
         log.log(grid_name + J(" は大きすぎて作成できません。\n"));
         return;
@@ -170,55 +261,55 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     progress.set_message(J("メッシュ標高（グリッド）を処理中です。"));
     const std::string writing = J("書き込み中...");
 
-    for (long long y = iy1; y > iy0; y -= kSheetHeight) {
-        int read = 0;
-        long long offset = 0;
-        for (long long x = ix0; x < ix1; x += kSheetWidth, offset += bc) {
-            // The block's rows from `filled` on hold no data.
-            long long filled = 0;
-            const auto no_data_from = [&](long long r, long long c) {
-                std::fill_n(band.get() + r * band_width + offset + c, bc - c, kNoData);
-            };
-            const auto rest_without_data = [&] {
-                for (long long r = filled; r < br; ++r) no_data_from(r, 0);
-            };
-            const MeshSheet* found = nullptr;
-            for (std::size_t i = 0; i < sel.size() && !found; ++i)
-                if (opened[i] && sel[i].west == static_cast<double>(x) &&
-                    sel[i].north == static_cast<double>(y))
-                    found = &sel[i];
-            if (!found) {
-                rest_without_data();
-                continue;
+    std::vector<BandEvent> events, next_events;
+    std::vector<char> text;
+    std::vector<std::size_t> row_ends;
+    long long y = iy1;
+    int read = y > iy0 ? read_band(y, ix0, ix1, bc, br, band.get(), sel, opened, events) : 0;
+    hand_on(events, progress, log);
+    for (; y > iy0; y -= kSheetHeight) {
+        const long long next_y = y - kSheetHeight;
+        int next_read = 0;
+        next_events.clear();
+        const auto make_text = [&] { format_band(band.get(), band_width, w, br, text, row_ends); };
+        std::exception_ptr failure;
+        std::thread maker;
+        if (next_y > iy0 && next_band) {
+            try {
+                maker = std::thread([&] {
+                    try {
+                        make_text();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // no second thread: the two take turns below
             }
-            ++read;
-            const auto path = data_path(*found);
-            LineReader reader;
-            if (!reader.open(path)) {
-                mesh::log_cannot_open(log, path);
-                rest_without_data();
-                continue;
-            }
-            std::string_view line;
-            for (; filled < br; ++filled) {
-                if (!reader.next(line)) {
-                    mesh::log_too_few_records(log, path);
-                    break;
-                }
-                if ((filled + 1) % 10 == 0) progress.advance(found->name, 1);
-                // A short line leaves the rest of the row without data.
-                const int got = mesh::read_values5(line, kValueStart, static_cast<int>(bc),
-                                                   band.get() + filled * band_width + offset);
-                no_data_from(filled, got);
-            }
-            rest_without_data();
         }
+        if (maker.joinable()) {
+            try {
+                next_read = read_band(next_y, ix0, ix1, bc, br, next_band.get(), sel, opened, next_events);
+            } catch (...) {
+                maker.join();
+                throw;
+            }
+            maker.join();
+            if (failure) std::rethrow_exception(failure);
+            std::swap(band, next_band);  // the text is made; the band read is the next one
+        } else {
+            make_text();
+            if (next_y > iy0) next_read = read_band(next_y, ix0, ix1, bc, br, band.get(), sel, opened, next_events);
+        }
+        std::size_t from = 0;
         for (long long r = 0; r < br; ++r) {
-            const std::int32_t* row = band.get() + r * band_width;
-            grid.put_tenths_row(row, w, kNoData);
-            grid.end_row();
+            const std::size_t to = row_ends[static_cast<std::size_t>(r)];
+            grid.put_text(text.data() + from, to - from);
+            from = to;
             if ((r + 1) % 10 == 0) progress.advance(writing, read);
         }
+        hand_on(next_events, progress, log);
+        read = next_read;
     }
     if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
     write_prj(mesh::output_base(request), zone);
