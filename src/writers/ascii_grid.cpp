@@ -115,7 +115,7 @@ std::size_t AsciiGridWriter::int_text(std::int32_t v, char* out) {
     return static_cast<std::size_t>(write_uint(static_cast<std::uint32_t>(v), out));
 }
 
-std::size_t format_tenths_cells(const std::int32_t* v, std::int64_t n, std::int32_t nodata, char* out) {
+std::size_t AsciiGridWriter::tenths_cells(const std::int32_t* v, std::int64_t n, std::int32_t nodata, char* out) {
     char* q = out;
     for (std::int64_t i = 0; i < n; ++i) {
         const std::int32_t x = v[i];
@@ -124,7 +124,7 @@ std::size_t format_tenths_cells(const std::int32_t* v, std::int64_t n, std::int3
                 std::memcpy(q, "-9999", 5);
                 q += 5;
             } else {
-                q += AsciiGridWriter::int_text(x, q);
+                q += int_text(x, q);
             }
         } else if (x > -100000 && x < 100000) {
             q += format_tenths_small(x, q);
@@ -142,7 +142,7 @@ void AsciiGridWriter::put_tenths_row(const std::int32_t* v, std::int64_t n, std:
         const std::int64_t count = std::min(n - start, kChunk);
         char* const first = room(static_cast<std::size_t>(count) * 24);
         if (!first) return;
-        out_.commit(format_tenths_cells(v + start, count, nodata, first));
+        out_.commit(tenths_cells(v + start, count, nodata, first));
     }
 }
 

@@ -55,10 +55,6 @@ inline int format_tenths_small(std::int32_t v, char* out) {
     }
 }
 
-// put_tenths of n cells into out, which has room for 24 bytes a cell; returns
-// the bytes written. For rows made away from the writer (on another thread).
-std::size_t format_tenths_cells(const std::int32_t* v, std::int64_t n, std::int32_t nodata, char* out);
-
 class AsciiGridWriter {
 public:
     AsciiGridWriter() = default;
@@ -104,8 +100,6 @@ public:
     }
     // n cells of the text "<v> " (a no-data run).
     void put_int_run(std::int32_t v, std::int64_t n);
-    // Text made beforehand (cells and row ends), as it stands.
-    void put_text(const char* text, std::size_t n) { out_.write(text, n); }
     // End of a row: CR LF.
     void end_row() { out_.write("\r\n", 2); }
     // Closes the file. False when a write failed.
@@ -113,7 +107,8 @@ public:
 
 private:
     char* room(std::size_t n) { return reinterpret_cast<char*>(out_.reserve(n)); }
-    friend std::size_t format_tenths_cells(const std::int32_t*, std::int64_t, std::int32_t, char*);
+    // put_tenths of n cells into out (24 bytes a cell at most); returns the length.
+    static std::size_t tenths_cells(const std::int32_t* v, std::int64_t n, std::int32_t nodata, char* out);
     static std::size_t int_text(std::int32_t v, char* out);  // "%d"; returns the length
 
     BufferedFile out_;

@@ -191,20 +191,11 @@ void hand_on(const std::vector<BandEvent>& events, Progress& progress, ErrorLog&
     }
 }
 
-// The text of a band's grid rows (w cells each, CR LF after each); row_ends[r]
-// is the end of row r in text.
-void format_band(const std::int32_t* band, long long band_width, long long w, long long br,
-                 std::vector<char>& text, std::vector<std::size_t>& row_ends) {
-    text.clear();
-    row_ends.clear();
+// The grid rows of a band (w cells each).
+void write_band(AsciiGridWriter& grid, const std::int32_t* band, long long band_width, long long w, long long br) {
     for (long long r = 0; r < br; ++r) {
-        const std::size_t at = text.size();
-        text.resize(at + static_cast<std::size_t>(w) * 24 + 2);
-        std::size_t n = format_tenths_cells(band + r * band_width, w, kNoData, text.data() + at);
-        text[at + n++] = '\r';
-        text[at + n++] = '\n';
-        text.resize(at + n);
-        row_ends.push_back(text.size());
+        grid.put_tenths_row(band + r * band_width, w, kNoData);
+        grid.end_row();
     }
 }
 
@@ -233,7 +224,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     const long long band_values = band_width * br;
 
     // Bands of the actual width: rows of every block from west to east. While
-    // one band's text is made on a second thread the next band is read here;
+    // one band is written on a second thread the next band is read here;
     // without memory for the second band they take turns.
     std::unique_ptr<std::int32_t[]> band, next_band;
     if (band_values > 0 && band_values <= kMaxBandValues) {
@@ -262,8 +253,6 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     const std::string writing = J("書き込み中...");
 
     std::vector<BandEvent> events, next_events;
-    std::vector<char> text;
-    std::vector<std::size_t> row_ends;
     long long y = iy1;
     int read = y > iy0 ? read_band(y, ix0, ix1, bc, br, band.get(), sel, opened, events) : 0;
     hand_on(events, progress, log);
@@ -271,14 +260,15 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
         const long long next_y = y - kSheetHeight;
         int next_read = 0;
         next_events.clear();
-        const auto make_text = [&] { format_band(band.get(), band_width, w, br, text, row_ends); };
+        // The grid is the writing thread's until it is joined; the progress
+        // steps of the writing follow, before what reading the next band reported.
         std::exception_ptr failure;
-        std::thread maker;
+        std::thread writer;
         if (next_y > iy0 && next_band) {
             try {
-                maker = std::thread([&] {
+                writer = std::thread([&] {
                     try {
-                        make_text();
+                        write_band(grid, band.get(), band_width, w, br);
                     } catch (...) {
                         failure = std::current_exception();
                     }
@@ -287,27 +277,22 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
                 // no second thread: the two take turns below
             }
         }
-        if (maker.joinable()) {
+        if (writer.joinable()) {
             try {
                 next_read = read_band(next_y, ix0, ix1, bc, br, next_band.get(), sel, opened, next_events);
             } catch (...) {
-                maker.join();
+                writer.join();
                 throw;
             }
-            maker.join();
+            writer.join();
             if (failure) std::rethrow_exception(failure);
-            std::swap(band, next_band);  // the text is made; the band read is the next one
+            std::swap(band, next_band);  // the band written is done with; the one read is next
         } else {
-            make_text();
+            write_band(grid, band.get(), band_width, w, br);
             if (next_y > iy0) next_read = read_band(next_y, ix0, ix1, bc, br, band.get(), sel, opened, next_events);
         }
-        std::size_t from = 0;
-        for (long long r = 0; r < br; ++r) {
-            const std::size_t to = row_ends[static_cast<std::size_t>(r)];
-            grid.put_text(text.data() + from, to - from);
-            from = to;
+        for (long long r = 0; r < br; ++r)
             if ((r + 1) % 10 == 0) progress.advance(writing, read);
-        }
         hand_on(next_events, progress, log);
         read = next_read;
     }
