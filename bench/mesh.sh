@@ -6,8 +6,9 @@
 #     the input bytes and against GDAL writing the same grid from the same
 #     values (gdal_translate of a float raster to AAIGrid);
 #  3. the peak memory of mosaics of 4 x 4, 4 x 8 and 8 x 4 sheets: the grid is
-#     written band by band, so the peak follows the width of a band (one row of
-#     sheets), not the number of sheets.
+#     written band by band (one band read while the one before is written), so
+#     the peak follows the width of a band (one row of sheets), not the number
+#     of sheets.
 # Times are the best of RUNS runs (default 11: the machine is shared and short
 # runs vary), in milliseconds, each conversion into an
 # empty output folder (as a user converts; overwriting earlier output makes the
