@@ -88,8 +88,9 @@ public:
     double reference(std::string_view text) const {
         return round_thousandth(to_double(text) / scale_ + origin_);
     }
-    // The same value. An integer field (the usual case) is computed in whole
-    // thousandths, which gives the very same double without the divisions.
+    // The same value. A whole-number field of seven columns (the usual case)
+    // is computed in whole thousandths, which gives the very same double
+    // without the divisions.
     double operator()(std::string_view text) const;
     // That shortcut for a field already read as the whole number v: false when
     // it does not apply (the value then comes from operator()).
@@ -109,27 +110,14 @@ private:
     std::int64_t origin_k_ = 0;    // origin in thousandths
 };
 
-// The shortcut of Axis: defined here so that the readers inline it.
+// The shortcut of Axis: defined here so that the readers inline it. Fields of
+// another form than the usual seven columns are rare and take the reference.
 inline double Axis::operator()(std::string_view text) const {
-    if (!exact_) return reference(text);
     std::int32_t field;
     double value;
-    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field))
-        return of_whole(field, value) ? value : reference(text);
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t v = 0;
-    int digits = 0;
-    for (; i < text.size() && (text[i] >= '0' && text[i] <= '9'); ++i, ++digits) v = v * 10 + (text[i] - '0');
-    if (digits > 9 || (i < text.size() && text[i] == '.')) return reference(text);
-    const std::int64_t k = (negative ? -v : v) * factor_ + origin_k_;
-    if (k == 0) return reference(text);  // keeps the sign the reference gives a zero
-    return static_cast<double>(k) / 1000.0;
+    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field) && of_whole(field, value))
+        return value;
+    return reference(text);
 }
 
 // ---- data types and classification names -----------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "convert/legacy/boundary_text.h"
+#include "convert/legacy/sheet_degrees.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -99,6 +100,7 @@ public:
     const std::vector<int>& serials() const { return serials_; }
 
     // Sheet coordinates (0 to 10000 across the sheet) to degrees.
+    SheetFrame frame() const;  // the sheet being read
     ShapePoint to_degrees(int x, int y) const;
 
 private:

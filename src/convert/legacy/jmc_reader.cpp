@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "convert/common/fixed_columns.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -37,18 +32,6 @@ constexpr int kSeaCode = 99999;
 constexpr int kSheetHeight = 5;    // minutes
 constexpr double kSheetWidth = 7.5;
 
-#if defined(__SSE2__)
-// (x, y) in the low two 32-bit lanes to degrees, lane by lane:
-// (coordinate * sheet size / 10000 + origin) / 60.
-inline ShapePoint degrees_of(__m128i xy, double width, double height, double lon, double lat) {
-    __m128d v = _mm_cvtepi32_pd(xy);
-    v = _mm_div_pd(_mm_mul_pd(v, _mm_setr_pd(width, height)), _mm_set1_pd(10000.0));
-    v = _mm_div_pd(_mm_add_pd(v, _mm_setr_pd(lon, lat)), _mm_set1_pd(60.0));
-    ShapePoint p;
-    _mm_storeu_pd(&p.x, v);
-    return p;
-}
-#endif
 
 }  // namespace
 
@@ -75,15 +58,9 @@ void JmcReader::clear_tables() {
     area_since_separator_ = false;
 }
 
-ShapePoint JmcReader::to_degrees(int x, int y) const {
-#if defined(__SSE2__)
-    // x and y side by side, each lane the same operations in the same order.
-    return degrees_of(_mm_setr_epi32(x, y, 0, 0), kSheetWidth, kSheetHeight, origin_lon_, origin_lat_);
-#else
-    return {(x * kSheetWidth / 10000.0 + origin_lon_) / 60.0,
-            (y * static_cast<double>(kSheetHeight) / 10000.0 + origin_lat_) / 60.0};
-#endif
-}
+SheetFrame JmcReader::frame() const { return SheetFrame{kSheetWidth, kSheetHeight, origin_lon_, origin_lat_}; }
+
+ShapePoint JmcReader::to_degrees(int x, int y) const { return frame().degrees(x, y); }
 
 bool JmcReader::body_next(std::string_view& line) {
     if (!file_.next(line)) return false;
@@ -194,23 +171,7 @@ void JmcReader::read_line_record(std::string_view record) {
             break;
         }
         const int k = std::min(kPointsPerLine, remaining);
-        for (int j = 0; j < k; ++j) {
-            const auto col = static_cast<std::size_t>(10 * j);
-#if defined(__SSE2__)
-            // Both fields of the usual form: read together (16 bytes inside the line).
-            if (__m128i xy; col + 16 <= c.size() && fixed_columns::whole5_pair(c.data() + col, xy)) {
-                points_.push_back(degrees_of(xy, kSheetWidth, kSheetHeight, origin_lon_, origin_lat_));
-                continue;
-            }
-#endif
-            int x, y;
-            if (col + 10 > c.size() || !fixed_columns::whole5(c.data() + col, x) ||
-                !fixed_columns::whole5(c.data() + col + 5, y)) {
-                x = field_int(c, col, 5);
-                y = field_int(c, col + 5, 5);
-            }
-            points_.push_back(to_degrees(x, y));
-        }
+        frame().read_points(c, k, points_);
         remaining -= k;
     }
     slot.count = static_cast<std::uint32_t>(points_.size() - slot.first);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert/legacy/boundary_text.h"
+#include "convert/legacy/sheet_degrees.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -87,6 +88,7 @@ public:
     const std::vector<JmcAnnotation>& annotations() const { return annotations_; }
     int offset() const { return offset_; }
 
+    SheetFrame frame() const;  // the sheet being read
     ShapePoint to_degrees(int x, int y) const;
 
 private:

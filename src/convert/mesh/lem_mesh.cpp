@@ -132,12 +132,12 @@ struct BandEvent {
 };
 
 // The band of sheets whose north edge is y: every sheet row (br rows of bc
-// values per block, blocks from x0 west to x1) into band, no-data where
-// nothing is read. Returns the number of sheets of the band that were chosen.
+// values per block, blocks from x0 west to x1, band_width values a row) into
+// band, no-data where nothing is read. Returns the number of the band's
+// sheets that were chosen.
 int read_band(long long y, long long x0, long long x1, long long bc, long long br, std::int32_t* band,
-              const std::vector<MeshSheet>& sel, const std::vector<bool>& opened,
+              long long band_width, const std::vector<MeshSheet>& sel, const std::vector<bool>& opened,
               std::vector<BandEvent>& events) {
-    const long long band_width = (x1 > x0 ? (x1 - x0 + kSheetWidth - 1) / kSheetWidth : 0) * bc;
     int read = 0;
     long long offset = 0;
     for (long long x = x0; x < x1; x += kSheetWidth, offset += bc) {
@@ -254,7 +254,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
 
     std::vector<BandEvent> events, next_events;
     long long y = iy1;
-    int read = y > iy0 ? read_band(y, ix0, ix1, bc, br, band.get(), sel, opened, events) : 0;
+    int read = y > iy0 ? read_band(y, ix0, ix1, bc, br, band.get(), band_width, sel, opened, events) : 0;
     hand_on(events, progress, log);
     for (; y > iy0; y -= kSheetHeight) {
         const long long next_y = y - kSheetHeight;
@@ -279,7 +279,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
         }
         if (writer.joinable()) {
             try {
-                next_read = read_band(next_y, ix0, ix1, bc, br, next_band.get(), sel, opened, next_events);
+                next_read = read_band(next_y, ix0, ix1, bc, br, next_band.get(), band_width, sel, opened, next_events);
             } catch (...) {
                 writer.join();
                 throw;
@@ -289,7 +289,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
             std::swap(band, next_band);  // the band written is done with; the one read is next
         } else {
             write_band(grid, band.get(), band_width, w, br);
-            if (next_y > iy0) next_read = read_band(next_y, ix0, ix1, bc, br, band.get(), sel, opened, next_events);
+            if (next_y > iy0) next_read = read_band(next_y, ix0, ix1, bc, br, band.get(), band_width, sel, opened, next_events);
         }
         for (long long r = 0; r < br; ++r)
             if ((r + 1) % 10 == 0) progress.advance(writing, read);
