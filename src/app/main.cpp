@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     grivlet::app::apply_program_font();
     QApplication::setWindowIcon(grivlet::app::program_icon());
     grivlet::app::DialogRunner runner;
+    grivlet::app::show_settings_notices(runner);
     grivlet::app::CGrivletApp program(runner);
     return program.run(QApplication::arguments());
 }

@@ -10,6 +10,7 @@
 
 #include "app/dialog_runner.h"
 #include "app/qt_text.h"
+#include "platform/settings_store.h"
 
 // The resources of a static library are registered by hand.
 static void init_grivlet_resources() { Q_INIT_RESOURCE(grivlet); }
@@ -29,6 +30,23 @@ void show_message(DialogRunner& runner, QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, app_title(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     runner.run(box);
+}
+
+namespace {
+
+DialogRunner* settings_notice_runner = nullptr;
+
+void settings_notice(const std::filesystem::path& file, const std::string& reason) {
+    show_message(*settings_notice_runner, nullptr,
+                 QStringLiteral("設定ファイル %1 を読み込めません（%2）。\n設定は保存されません。")
+                     .arg(QString::fromStdString(file.string()), QString::fromLocal8Bit(reason.c_str())));
+}
+
+}  // namespace
+
+void show_settings_notices(DialogRunner& runner) {
+    settings_notice_runner = &runner;
+    set_settings_notice(settings_notice);
 }
 
 namespace {

@@ -18,6 +18,11 @@ QIcon program_icon();
 // A message box captioned "グリヴレット" with an OK button, run through the runner.
 void show_message(DialogRunner& runner, QWidget* parent, const QString& text);
 
+// From now on a settings file that exists but cannot be read (it is then
+// neither used nor replaced) is reported once in a message box run through
+// runner, which must outlive the program's use of the settings.
+void show_settings_notices(DialogRunner& runner);
+
 // One-line notice with an OK button (caption "グリヴレット Ver4"): a sunken text
 // over a full-width OK button.
 class CStartDlg : public QDialog {

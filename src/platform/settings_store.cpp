@@ -15,8 +15,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -111,15 +114,41 @@ std::string decode(std::string_view s) {
     return out;
 }
 
-Store load(const fs::path& file) {
+void notice_on_stderr(const fs::path& file, const std::string& reason) {
+    std::fprintf(stderr, "grivlet: the settings file %s cannot be read (%s); settings are not saved\n",
+                 file.c_str(), reason.c_str());
+}
+
+std::atomic<SettingsNotice> settings_notice{notice_on_stderr};
+
+// Said once per process: a store that exists but cannot be read is neither
+// used nor replaced, so that the values in it are not lost.
+void report_unreadable(const fs::path& file, int error) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    settings_notice.load()(file, std::strerror(error));
+}
+
+// The sections of the store; nullopt when the file exists but cannot be read.
+// A store that does not exist yet is empty.
+std::optional<Store> load(const fs::path& file) {
     Store store;
     std::FILE* fp = std::fopen(file.c_str(), "rb");
-    if (!fp) return store;
+    if (!fp) {
+        if (errno == ENOENT || errno == ENOTDIR) return store;
+        report_unreadable(file, errno);
+        return std::nullopt;
+    }
     std::string data;
     char buf[8192];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.append(buf, n);
+    const int read_error = std::ferror(fp) ? (errno ? errno : EIO) : 0;
     std::fclose(fp);
+    if (read_error) {
+        report_unreadable(file, read_error);
+        return std::nullopt;
+    }
 
     Section* current = nullptr;
     std::size_t pos = 0;
@@ -221,6 +250,8 @@ void set_value(Section& s, const std::string& name, const std::string& value) {
 
 }  // namespace
 
+void set_settings_notice(SettingsNotice notice) { settings_notice = notice ? notice : notice_on_stderr; }
+
 SettingsStore SettingsStore::user() {
     fs::path base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -240,21 +271,23 @@ SettingsStore SettingsStore::user() {
 SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {}
 
 bool SettingsStore::key_exists(const std::string& key) const {
-    Store store = load(file_);
-    return find_key(store, key) != nullptr;
+    std::optional<Store> store = load(file_);
+    return store && find_key(*store, key) != nullptr;
 }
 
 bool SettingsStore::create_key(const std::string& key) {
-    Store store = load(file_);
-    if (find_key(store, key)) return true;
-    get_key(store, key);
-    return save(file_, store);
+    std::optional<Store> store = load(file_);
+    if (!store) return false;
+    if (find_key(*store, key)) return true;
+    get_key(*store, key);
+    return save(file_, *store);
 }
 
 std::optional<std::string> SettingsStore::read(const std::string& key, const std::string& name,
                                                std::size_t max_bytes) const {
-    Store store = load(file_);
-    const Section* s = find_key(store, key);
+    std::optional<Store> store = load(file_);
+    if (!store) return std::nullopt;
+    const Section* s = find_key(*store, key);
     if (!s) return std::nullopt;
     for (const auto& v : s->values)
         if (same_ci(v.first, name)) {
@@ -265,16 +298,18 @@ std::optional<std::string> SettingsStore::read(const std::string& key, const std
 }
 
 bool SettingsStore::write(const std::string& key, const std::string& name, const std::string& value) {
-    Store store = load(file_);
-    set_value(get_key(store, key), name, value);
-    return save(file_, store);
+    std::optional<Store> store = load(file_);
+    if (!store) return false;
+    set_value(get_key(*store, key), name, value);
+    return save(file_, *store);
 }
 
 bool SettingsStore::write_all(const std::string& key, const std::map<std::string, std::string>& values) {
-    Store store = load(file_);
-    Section& s = get_key(store, key);
+    std::optional<Store> store = load(file_);
+    if (!store) return false;
+    Section& s = get_key(*store, key);
     for (const auto& [name, value] : values) set_value(s, name, value);
-    return save(file_, store);
+    return save(file_, *store);
 }
 
 }  // namespace grivlet

@@ -4,7 +4,9 @@
 //
 // The store is one file, $XDG_CONFIG_HOME/grivlet/settings (default
 // ~/.config/grivlet/settings). Every write replaces the file atomically
-// (temporary file + rename), so a crash never loses stored values.
+// (temporary file + rename), so a crash never loses stored values. A file that
+// exists but cannot be read is never replaced: it reads as empty, every write
+// fails, and the user hears of it once per process (set_settings_notice).
 #pragma once
 
 #include <filesystem>
@@ -13,6 +15,12 @@
 #include <string>
 
 namespace grivlet {
+
+// Told once per process of a store that exists but cannot be read: the file
+// and the system's reason. The default writes one line to stderr; the desktop
+// program shows a message box.
+using SettingsNotice = void (*)(const std::filesystem::path& file, const std::string& reason);
+void set_settings_notice(SettingsNotice notice);
 
 class SettingsStore {
 public:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "support/unreadable.h"
 
 namespace grivlet {
 namespace {
@@ -46,6 +48,37 @@ TEST(SettingsStore, RoundTripsAnyBytes) {
     ASSERT_TRUE(again.write(kKey, "V0", "replaced"));
     EXPECT_EQ(store.read(kKey, "V0"), "replaced");
     EXPECT_EQ(store.read(kKey, "V1"), values[1]);
+}
+
+// A store that exists but cannot be read is never replaced (the other keys in it
+// would be lost): writes fail, reads find nothing, and that is said once.
+TEST(SettingsStore, FileThatCannotBeReadIsNeverReplaced) {
+    TempDir dir;
+    SettingsStore store(dir / "settings");
+    ASSERT_TRUE(store.write("Software\\Halvorn\\Plotmere\\RootPath", "Path1", "/data"));
+    ASSERT_TRUE(store.write(kKey, "OutputPath", "/out"));
+    const std::string before = test::read_file(store.file());
+    test::make_unreadable(store.file());
+    testing::internal::CaptureStderr();
+    {
+        test::AsUnprivileged unprivileged;
+        EXPECT_FALSE(store.key_exists(kKey));
+        EXPECT_FALSE(store.read(kKey, "OutputPath"));
+        EXPECT_FALSE(store.write(kKey, "OutputPath", "/elsewhere"));
+        EXPECT_FALSE(store.write_all(kKey, {{"ShapeName01", "road"}}));
+        EXPECT_FALSE(store.create_key("Software\\Halvorn\\Plotmere\\S10000\\Parameters"));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    fs::permissions(store.file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::read_file(store.file()), before);
+    EXPECT_EQ(store.read("Software\\Halvorn\\Plotmere\\RootPath", "Path1"), "/data");
+    // One line, naming the file.
+    EXPECT_NE(said.find(store.file().string()), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
 }
 
 TEST(SettingsStore, ValueLongerThanTheLimitIsAbsent) {
