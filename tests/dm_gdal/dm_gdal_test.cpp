@@ -2,6 +2,11 @@
 // the CdmDlg model, and through grivlet-cli.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "convert/dm/dm_dataset.h"
 #include "dialogs/cdm_dlg.h"
 #include "platform/cp932.h"
@@ -61,8 +66,9 @@ TEST_F(DmGdal, EveryConvertedTypeReadsBack) {
     expect_contains(s, "PROJCRS[\"JGD2000 / Japan Plane Rectangular CS IX\"");
     expect_contains(s, "LAYER: Integer (2.0)");
     expect_contains(s, "CODE: Integer (2.0)");
-    expect_contains(s, "POLYGON ((-11998.5 -30998.75,-11978.5 -30998.75,-11978.5 -30988.75,-11998.5 -30988.75,-11998.5 -30998.75))");
-    expect_contains(s, "POLYGON ((-11599 -30999,-11579 -30999,-11579 -30979,-11599 -30979,-11599 -30999))");
+    // Outer rings clockwise, as the shapefile rule has them (the data lists them anticlockwise).
+    expect_contains(s, "POLYGON ((-11998.5 -30998.75,-11998.5 -30988.75,-11978.5 -30988.75,-11978.5 -30998.75,-11998.5 -30998.75))");
+    expect_contains(s, "POLYGON ((-11599 -30999,-11599 -30979,-11579 -30979,-11579 -30999,-11599 -30999))");
     // The extent covers both sheets' rectangles.
     expect_contains(s, "Extent: (-11999.500000, -31000.000000) - (-11200.000000, -30699.750000)");
 
@@ -226,6 +232,48 @@ TEST_F(DmCli, ProjectionFollowsTheSheetsWhenTheyAgree) {
                          out3.path().string(), "--quiet"});
     EXPECT_EQ(r3.exit_code, 0) << r3.err;
     expect_contains(ogrinfo(out3 / "dmdt7102.shp"), "PROJCRS[\"JGD2000 / Japan Plane Rectangular CS IX\"");
+}
+
+// Twice the signed area of a ring given as "x y,x y,..." (positive: anticlockwise).
+double signed_area2(const std::string& ring) {
+    std::vector<std::pair<double, double>> pts;
+    std::size_t pos = 0;
+    while (pos < ring.size()) {
+        std::size_t end = ring.find(',', pos);
+        if (end == std::string::npos) end = ring.size();
+        double x = 0, y = 0;
+        std::sscanf(ring.substr(pos, end - pos).c_str(), "%lf %lf", &x, &y);
+        pts.emplace_back(x, y);
+        pos = end + 1;
+    }
+    double a = 0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        a += pts[i].first * pts[i + 1].second - pts[i + 1].first * pts[i].second;
+    return a;
+}
+
+// The sample's 面 elements are single anticlockwise rings in the data; every
+// polygon GDAL reads back has its outer ring clockwise.
+TEST_F(DmCli, SamplePolygonsHaveClockwiseOuterRings) {
+    TempDir out;
+    const auto r = cli({"convert", "dm", (test::source_dir() / "samples" / "dm").string(),
+                        out.path().string(), "--quiet"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int rings = 0;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        if (entry.path().extension() != ".shp") continue;
+        const std::string s = ogrinfo(entry.path());
+        if (s.find("Geometry: Polygon") == std::string::npos) continue;
+        for (std::size_t at = s.find("POLYGON (("); at != std::string::npos; at = s.find("POLYGON ((", at + 1)) {
+            const std::size_t begin = at + 10;
+            const std::size_t end = s.find(')', begin);
+            ASSERT_NE(end, std::string::npos);
+            const std::string ring = s.substr(begin, end - begin);
+            EXPECT_LT(signed_area2(ring), 0) << entry.path().filename() << ": " << ring;
+            ++rings;
+        }
+    }
+    EXPECT_EQ(rings, 12);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "convert/dm/dm_read_ahead.h"
 #include "convert/dm/dm_reader.h"
@@ -151,8 +152,11 @@ public:
         if (e.type == 2) set_int(w.fields[2], e.line_flag);
         if (l->attr_slot >= 0) set_int(w.fields[l->attr_slot], e.value);
         if (e.type == 1) {
+            // One ring, clockwise as an outer ring of a shapefile polygon.
             static const int kStart = 0;
-            w.write_polygon(h, 1, &kStart, pts.data());
+            ring_.assign(pts.begin(), pts.end());
+            ShapeWriter::orient_rings(h, 1, &kStart, ring_.data());
+            w.write_polygon(h, 1, &kStart, ring_.data());
         } else {
             w.write_line(h, pts.data());
         }
@@ -214,6 +218,7 @@ private:
     std::vector<std::unique_ptr<Layer>>& layers_;
     const DmSheet& sheet_;
     std::array<Layer*, 8> target_{};
+    std::vector<ShapePoint> ring_;  // the polygon being oriented, reused
 };
 
 // Where the sheets read ahead are written: per sheet the status line, then its
