@@ -158,6 +158,11 @@ QWidget* ConverterView::build_lists() {
     grid->addWidget(new QLabel(QStringLiteral("変換対象データ"), box), 0, 2);
     data_list_ = trees_ ? make_tree(box, 1051) : make_list(box, 1051, def.columns);
     target_list_ = trees_ ? make_tree(box, 1052) : make_list(box, 1052, def.columns);
+    // The volcano dialog converts one sheet: both its lists select a single row.
+    if (def.single_target) {
+        data_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        target_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
     grid->addWidget(data_list_, 1, 0);
     grid->addWidget(target_list_, 1, 2);
 
@@ -182,10 +187,13 @@ QWidget* ConverterView::build_lists() {
     // The extra buttons of the catalogue (search, 地図による指定, オプション).
     for (const ButtonSpec& b : def.buttons) {
         auto* button = make_button(box, b.id, u8(b.caption));
-        button->setEnabled(b.enabled);
+        // 1066 acts where it is a text search; the municipality pick list of
+        // 市区町村選択 is not built yet, so that button stays disabled rather
+        // than doing nothing.
+        const bool searches = b.id == 1066 && search_column(def) >= 0;
+        button->setEnabled(b.enabled && (b.id != 1066 || searches));
         moves->addWidget(button);
-        if (b.id == 1066 && search_column(def) >= 0)
-            connect(button, &QPushButton::clicked, this, &ConverterView::search);
+        if (searches) connect(button, &QPushButton::clicked, this, &ConverterView::search);
     }
     moves->addStretch();
     grid->addLayout(moves, 1, 1);

@@ -92,7 +92,8 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
                     EXPECT_EQ(list->columnWidth(c), col.width);
                 }
             }
-            EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+            EXPECT_EQ(list->selectionMode(), def.single_target ? QAbstractItemView::SingleSelection
+                                                               : QAbstractItemView::ExtendedSelection);
         }
         EXPECT_EQ(view.count_label()->text(), QStringLiteral("0"));
         // The digital mapping data dialog shows its items in list 1088.
@@ -126,7 +127,9 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         for (const ButtonSpec& extra : def.buttons) {
             ASSERT_NE(b(extra.id), nullptr) << extra.id;
             EXPECT_EQ(b(extra.id)->text(), u8(extra.caption));
-            EXPECT_EQ(b(extra.id)->isEnabled(), extra.enabled) << extra.id;
+            // 市区町村選択 has no pick list yet: disabled (its own test below).
+            const bool pick_list = def.id == "10m" && extra.id == 1066;
+            EXPECT_EQ(b(extra.id)->isEnabled(), extra.enabled && !pick_list) << extra.id;
         }
         EXPECT_EQ(b(1)->text(), QStringLiteral("変換"));
         EXPECT_TRUE(b(1)->isDefault());
@@ -162,6 +165,26 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         EXPECT_EQ(qobject_cast<CDropEdit*>(view.output_edit()) != nullptr, def.drop_edit);
         EXPECT_EQ(view.output_edit()->acceptDrops(), def.drop_edit);
     }
+}
+
+// A button that would do nothing is disabled: 市区町村選択 of the 10 m land
+// use, whose pick list is not built. The text searches stay enabled. The
+// volcano dialog, which converts one sheet, selects one row at a time.
+TEST_F(ConverterViewTest, ButtonsThatActAndListsThatSelectOneRowWhereOneIsMeant) {
+    auto button_1066 = [&](const std::string& id) {
+        auto model = make_dialog(id, host);
+        ConverterView view(*model, runner, host);
+        auto* b = view.findChild<QPushButton*>(QStringLiteral("button1066"));
+        return b && b->isEnabled();
+    };
+    EXPECT_FALSE(button_1066("10m"));
+    EXPECT_TRUE(button_1066("2500"));
+    EXPECT_TRUE(button_1066("25000tx"));
+
+    auto model = make_dialog("10mv", host);
+    ConverterView view(*model, runner, host);
+    EXPECT_EQ(view.data_list()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view.target_list()->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
 TEST_F(ConverterViewTest, MovesSheetsBetweenTheListsAndCountsThem) {
