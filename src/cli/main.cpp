@@ -84,6 +84,12 @@ public:
     }
     void open_log(const std::filesystem::path& log_file) override { log_ = log_file; }
     void completion(const std::string& text) override { completion_ = text; }
+    // Also with --quiet: a file passed over is never left unsaid.
+    void skipped(const std::filesystem::path& path, const std::string& reason) override {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+        say(stderr, "grivlet-cli: skipped " + path.string() + ": " + u8(reason));
+    }
 
     bool quiet() const { return quiet_; }
     const std::optional<std::filesystem::path>& log() const { return log_; }

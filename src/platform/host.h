@@ -32,6 +32,14 @@ public:
     virtual void open_log(const std::filesystem::path& log_file) = 0;
     // The completion notice (COkDlg, caption "変換終了"); returns when closed.
     virtual void completion(const std::string& text) = 0;
+    // A file passed over where the dialog says nothing: a file a scan cannot
+    // read or that holds no sheet, a listed sheet from which nothing could be
+    // converted. The desktop program stays silent, as its dialogs are;
+    // grivlet-cli names the file on stderr. reason: a short phrase.
+    virtual void skipped(const std::filesystem::path& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
 };
 
 // Records every request; for tests.
@@ -42,6 +50,7 @@ public:
     std::vector<std::string> completions;
     std::vector<std::filesystem::path> opened_logs;
     std::vector<ProgressState> progress_updates;
+    std::vector<std::filesystem::path> skipped_files;
     int progress_opens = 0;
     int progress_closes = 0;
 
@@ -52,6 +61,7 @@ public:
     void progress_close() override { ++progress_closes; }
     void open_log(const std::filesystem::path& p) override { opened_logs.push_back(p); }
     void completion(const std::string& text) override { completions.push_back(text); }
+    void skipped(const std::filesystem::path& p, const std::string&) override { skipped_files.push_back(p); }
 };
 
 }  // namespace grivlet

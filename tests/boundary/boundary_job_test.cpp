@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/host.h"
 #include "support/test_support.h"
+#include "support/unreadable.h"
 
 namespace grivlet {
 namespace {
@@ -80,6 +82,31 @@ TEST(BoundaryScan, EmptyFolderShowsTheNotice) {
     const std::string notice = J("数値地図が見つかりません。正しいフォルダーを選択してください。");
     EXPECT_EQ(host.message_boxes, (std::vector<std::string>{notice, notice}));
     EXPECT_TRUE(ds.sheet_rows().empty());
+}
+
+// A file the scan cannot read is not listed, as the dialog has it, and the host
+// is told of it (grivlet-cli names it; the dialog stays silent).
+TEST(BoundaryScan, UnreadableFilesAreNamedToTheHost) {
+    test::TempDir dir;
+    test::write_file(dir / "5339.mby", small_boundary_file("533946"));
+    test::write_file(dir / "5439.mby", small_boundary_file("543946"));
+    test::write_file(dir / "5236.dat", small_boundary_file("523646"));
+    test::make_unreadable(dir / "5439.mby");
+    test::make_unreadable(dir / "5236.dat");
+    RecordingHost host;
+    BoundaryDataSet ds(BoundaryScale::k25000);
+    JmcDataSet jmc;
+    {
+        test::AsUnprivileged unprivileged;
+        ASSERT_TRUE(ds.scan_folder(dir.path(), host));
+        // The only JMC sheet cannot be read: no sheet and, as the dialog has
+        // it, no notice; the host hears of the file.
+        EXPECT_FALSE(jmc.scan_folder(dir.path(), host));
+    }
+    ASSERT_EQ(ds.sheet_rows().size(), 1u);
+    EXPECT_EQ(ds.sheet_rows()[0].cells[0], "5339");
+    EXPECT_TRUE(host.message_boxes.empty());
+    EXPECT_EQ(host.skipped_files, (std::vector<fs::path>{dir / "5439.mby", dir / "5236.dat"}));
 }
 
 TEST(BoundaryScan, ChosenRowsFindTheirEntriesThroughTheHiddenColumn) {
@@ -182,6 +209,34 @@ TEST(BoundaryJobRun, UnreadableFileIsReportedAndTheOthersConverted) {
               J("入力ファイル ") + path_to_text(c.in / "5339.sby") + J(" が開けません。\r\n"));
     EXPECT_TRUE(fs::exists(c.out / "lgyosei.shp"));
     EXPECT_FALSE(fs::exists(c.out / "lgyosei.prj"));  // zone -1 by default in the request
+}
+
+// A listed file without any sheet header (empty, or not this format) gives
+// nothing and the reader says nothing of it: the host is told.
+TEST(BoundaryJobRun, ListedFileWithoutSheetIsNamedToTheHost) {
+    for (const bool jmc_set : {false, true}) {
+        RunCase c;
+        const std::string good = jmc_set ? "5339.dat" : "5339.mby";
+        const std::string empty = jmc_set ? "5439.dat" : "5439.mby";
+        const std::string garbled = jmc_set ? "5440.dat" : "5440.mby";
+        test::write_file(c.in / good, small_boundary_file("533946"));
+        test::write_file(c.in / empty, "");
+        test::write_file(c.in / garbled, "\x89PNG\r\n\x1a\nnot a sheet\n");
+        std::unique_ptr<DataSet> ds;
+        if (jmc_set)
+            ds = std::make_unique<JmcDataSet>();
+        else
+            ds = std::make_unique<BoundaryDataSet>(BoundaryScale::k25000);
+        ASSERT_TRUE(ds->scan_folder(c.in.path(), c.host));
+        c.req.sheets = ds->sheet_rows();
+        ASSERT_EQ(c.req.sheets.size(), 3u);  // listed, as the dialog lists them
+        c.req.output_folder = c.out.path();
+        ASSERT_TRUE(ds->run(c.req, c.host));
+        EXPECT_EQ(c.host.skipped_files, (std::vector<fs::path>{c.in / empty, c.in / garbled})) << jmc_set;
+        // Nothing of it in the error log: the run had no problem.
+        EXPECT_EQ(c.host.completions.size(), 1u);
+        EXPECT_FALSE(fs::exists(c.out / "errorlog.txt"));
+    }
 }
 
 TEST(BoundaryJobRun, MissingOutputFolderMeansNoRun) {

@@ -129,6 +129,42 @@ TEST(DmDriver, MissingSheetFileIsLoggedAndTheOthersConverted) {
     EXPECT_EQ(shx.size(), 100u + 3 * 8);
 }
 
+// A file cut inside the coordinate line of its last 面: the element's points
+// are not all there, so it is dropped, and that is logged.
+TEST(DmDriver, ElementCutShortByTheEndOfTheFileIsLogged) {
+    TempDir in;
+    TempDir out;
+    std::vector<std::string> lines = header("09LD3599", "CUT", 1, 0, 0, 1000, 1000, 0);
+    lines.push_back(group(30, {{1, 2}}));
+    lines.push_back(element(1, 30, 1).num(28, 31, 5).num(32, 35, 1));
+    lines.push_back(coords({0, 0, 0, 10, 10, 10, 10, 0, 0, 0}));
+    lines.push_back(element(1, 30, 1).num(28, 31, 5).num(32, 35, 1));
+    std::string text = join(lines) + coords({0, 0, 0, 10, 10, 10}).substr(0, 30);  // cut after 2 points
+    write_file(in / "cut.dm", text);
+    const DmScan scan = scan_folder(in.path());
+    ASSERT_EQ(scan.sheets.size(), 1u);
+    RecordingHost host;
+    ASSERT_TRUE(run_conversion(input_for(scan, out.path(), {make_item(30, 1)}), host));
+    EXPECT_EQ(log_utf8(out.path()),
+              (in / "cut.dm").string() + " ファイルのライン座標レコード数が足りません。\n");
+    EXPECT_EQ(read_bytes(out / "dmdt3001.shx").size(), 100u + 8);  // the whole one is kept
+}
+
+// A DM file whose sheet is passed over by the scan (as the dialog has it) is
+// named to the host; other files of the folder are not.
+TEST(DmScan, FilesWithoutASheetAreNamedToTheHost) {
+    TempDir in;
+    write_file(in / "a.dm", join(header("09LD3511", "A", 1, 0, 0, 1000, 1000, 0)));
+    write_file(in / "b.txt", "readme\r\n");
+    write_file(in / "c.dm", join(header("09LD3512", "C", 1, 0, 0, 0, 0, 0)));  // empty rectangle
+    RecordingHost host;
+    DmDataSet ds;
+    ASSERT_TRUE(ds.scan_folder(in.path(), host));
+    EXPECT_EQ(ds.sheets().size(), 1u);
+    EXPECT_EQ(host.skipped_files, (std::vector<fs::path>{in / "c.dm"}));
+    EXPECT_TRUE(host.message_boxes.empty());
+}
+
 TEST(DmDriver, ProgressMessagesAndBytes) {
     TempDir out;
     const DmScan scan = scan_folder(grivlet::test::fixtures_dir() / "dm" / "basic");

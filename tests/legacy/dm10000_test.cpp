@@ -12,6 +12,7 @@
 #include "convert/legacy/dm10000_job.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "support/unreadable.h"
 
 namespace grivlet {
 namespace {
@@ -237,10 +238,20 @@ TEST(Dm10000Scan, ListsSheetsOnlyWithTheirColumnsAndZone) {
     EXPECT_EQ(rows[1].cells[3], "000001");
     EXPECT_EQ(ds.zone_code({}), 12);  // the last listed sheet's zone
     EXPECT_TRUE(host.message_boxes.empty());
+    // The sheet of another scale is named to the host (the dialog says
+    // nothing); other files of the folder are not.
+    EXPECT_EQ(host.skipped_files, (std::vector<fs::path>{dir / "a.dat"}));
 
     TempDir none;
     fs::copy_file(test::fixtures_dir() / "10000" / "scale25000.dat", none / "a.dat");
-    EXPECT_FALSE(ds.scan_folder(none.path(), host));
+    fs::copy_file(test::fixtures_dir() / "10000" / "relative.dat", none / "b.dat");
+    test::make_unreadable(none / "b.dat");
+    host.skipped_files.clear();
+    {
+        test::AsUnprivileged unprivileged;
+        EXPECT_FALSE(ds.scan_folder(none.path(), host));
+    }
+    EXPECT_EQ(host.skipped_files, (std::vector<fs::path>{none / "a.dat", none / "b.dat"}));
     ASSERT_EQ(host.message_boxes.size(), 1u);
     EXPECT_EQ(host.message_boxes[0], J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
 }

@@ -10,6 +10,7 @@
 #include "mesh/mesh_fixtures.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "support/unreadable.h"
 
 namespace grivlet {
 namespace {
@@ -118,6 +119,10 @@ TEST(ElevScan, ListFileRulesPerDataSet) {
     // Kept when the file exists.
     EXPECT_EQ(row_texts(km), (std::vector<std::string>{"5339|東京|000000"}));
     EXPECT_TRUE(km.kind_available());
+    // The sheets named but not found are told to the host (the dialog says nothing).
+    ASSERT_EQ(host.skipped_files.size(), 4u);
+    EXPECT_EQ(host.skipped_files[0], in / "data" / "1km" / "5340.TEM");
+    host.skipped_files.clear();
 
     ElevMeshDataSet m250(ElevMeshDataSet::Kind::k250m);
     ASSERT_TRUE(m250.scan_folder(in, host));
@@ -197,6 +202,8 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
     const auto lines = log_lines(out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("5339.TEM のレコード数が足りません。"), std::string::npos);
+    // The empty file marks no row: nothing of it, and the host hears of it.
+    EXPECT_EQ(host.skipped_files, std::vector<std::filesystem::path>{in / "5340.TEM"});
     EXPECT_TRUE(std::filesystem::exists(out / "short.dbf"));
     // Every byte of the sheet is accounted for: 5 x bytes in all.
     EXPECT_EQ(host.progress_updates.back().percent_text, "100%");
@@ -367,6 +374,98 @@ TEST(Landuse110Scan, FirstOrderSheetsWithTheirNames) {
     std::filesystem::create_directories(dir / "none");
     EXPECT_FALSE(ds.scan_folder(dir / "none", host));
     EXPECT_EQ(u8(host.message_boxes.at(0)), "数値地図が見つかりません。正しいフォルダーを選択してください。");
+}
+
+// Files a scan cannot read are named to the host (the dialogs say nothing of
+// them): the 1 km data files, the 1/10 subdivision files, and the header files
+// of the 5 m and volcano data sets (whose sheets are listed all the same).
+TEST(MeshScans, UnreadableFilesAreNamedToTheHost) {
+    TempDir dir;
+    fx::put(dir / "km" / "5339.TEM", fx::elev_header("5339", "", "1") + "\r\n");
+    fx::put(dir / "km" / "5340.TEM", fx::elev_header("5340", "", "1") + "\r\n");
+    fx::put(dir / "lus" / "a.lus", fx::lus_record("53394500", [](int, int) { return 1; }) + "\r\n");
+    fx::put(dir / "lus" / "b.lus", fx::lus_record("53404500", [](int, int) { return 1; }) + "\r\n");
+    put_5m_sheet(dir / "5m", "A", 0, 1500, false);
+    put_5m_sheet(dir / "5m", "B", 2000, 1500, false);
+    test::make_unreadable(dir / "km" / "5340.TEM");
+    test::make_unreadable(dir / "lus" / "a.lus");
+    test::make_unreadable(dir / "5m" / "HEADER" / "B.CSV");
+    RecordingHost host;
+    ElevMeshDataSet km(ElevMeshDataSet::Kind::k1km);
+    Landuse110DataSet lus;
+    Mesh5mDataSet five;
+    {
+        test::AsUnprivileged unprivileged;
+        ASSERT_TRUE(km.scan_folder(dir / "km", host));
+        ASSERT_TRUE(lus.scan_folder(dir / "lus", host));
+        ASSERT_TRUE(five.scan_folder(dir / "5m", host));
+    }
+    EXPECT_EQ(km.sheet_rows().size(), 1u);
+    EXPECT_EQ(lus.sheet_rows().size(), 1u);
+    EXPECT_EQ(five.sheet_rows().size(), 2u);
+    EXPECT_TRUE(host.message_boxes.empty());
+    EXPECT_EQ(host.skipped_files, (std::vector<std::filesystem::path>{
+                                      dir / "km" / "5340.TEM", dir / "lus" / "a.lus", dir / "5m" / "HEADER" / "B.CSV"}));
+}
+
+// A volcano file that ends before its southernmost row has lost records: that
+// is logged, for points and for the grid. Records that leave rows out but
+// reach the last row are not.
+TEST(VolcanoDriver, FileEndingBeforeTheLastRowIsLogged) {
+    for (const int kind : {0, 1}) {  // points, grid
+        TempDir dir;
+        const auto in = dir / "in";
+        fx::LemHeader h;
+        h.volcano = true;
+        h.name = "浅間山";
+        h.cols = 3;
+        h.rows = 5;
+        h.west = 100;
+        h.east = 130;
+        h.north = 250;
+        h.south = 200;
+        fx::put(in / "HEADER" / "CUT.CSV", fx::lem_header_text(h));
+        fx::put(in / "HEADER" / "GAPS.CSV", fx::lem_header_text(h));
+        // Rows 1 to 3 of 5: the file was cut.
+        fx::put(in / "LEM" / "CUT.LEM", fx::lem_file(3, 3, [](int n, int c) { return n + c; }));
+        // Rows 3 and 5 of 5: complete.
+        fx::put(in / "LEM" / "GAPS.LEM", fx::lem_record(3, {1, 2, 3}) + "\r\n" + fx::lem_record(5, {4, 5, 6}) + "\r\n");
+        for (const int sheet : {0, 1}) {
+            RecordingHost host;
+            VolcanoDataSet ds;
+            ASSERT_TRUE(ds.scan_folder(in, host));
+            const auto out = dir / ("out" + std::to_string(sheet));
+            ConvertRequest r = request_for(ds, in, out, "v", {kind, 0});
+            r.sheets = {ds.sheet_rows().at(static_cast<std::size_t>(sheet))};
+            ASSERT_TRUE(ds.run(r, host));
+            const auto lines = log_lines(out);
+            if (sheet == 0) {
+                ASSERT_EQ(lines.size(), 1u) << kind;
+                EXPECT_EQ(lines[0], u8(path_to_text(in / "LEM" / "CUT.LEM")) + " のレコード数が足りません。");
+            } else {
+                EXPECT_TRUE(lines.empty()) << kind << ": " << (lines.empty() ? "" : lines[0]);
+            }
+        }
+    }
+}
+
+// A 1/10 subdivision file cut inside a record loses the rest of the record:
+// logged once for the file. A file without records is named to the host.
+TEST(Landuse110Driver, RecordCutShortIsLoggedAndEmptyFileNamed) {
+    TempDir dir;
+    const auto in = dir / "in";
+    const std::string whole = fx::lus_record("53394500", [](int, int) { return 1; });
+    fx::put(in / "5339.lus", whole + "\r\n" + fx::lus_record("53394501", [](int, int) { return 2; }).substr(0, 58));
+    fx::put(in / "5340.lus", "");
+    RecordingHost host;
+    Landuse110DataSet ds;
+    ASSERT_TRUE(ds.scan_folder(in, host));
+    const auto out = dir / "out";
+    ASSERT_TRUE(ds.run(request_for(ds, in, out, "lu"), host));
+    const auto lines = log_lines(out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u8(path_to_text(in / "5339.lus")) + " のレコードが途中で切れています。");
+    EXPECT_EQ(host.skipped_files, std::vector<std::filesystem::path>{in / "5340.lus"});
 }
 
 TEST(MeshDataSets, ErrorLogThatCannotBeCreatedStopsTheRun) {

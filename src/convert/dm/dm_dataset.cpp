@@ -15,6 +15,7 @@ std::unique_ptr<DataSet> make_dm_dataset() { return std::make_unique<DmDataSet>(
 
 bool DmDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
     DmScan scan = dm::scan_folder(folder);
+    for (const PassedOver& p : scan.passed_over) host.skipped(p.file, p.reason);
     sheets_ = std::move(scan.sheets);
     items_ = std::move(scan.items);
     // The item list sorts ascending by its code column.

@@ -285,7 +285,10 @@ DmItem* find_or_add(std::vector<DmItem>& items, int layer, int type) {
 
 bool scan_file(const std::filesystem::path& file, DmScan& scan) {
     LineReader in;
-    if (!in.open(file)) return false;
+    if (!in.open(file)) {
+        scan.passed_over.push_back({file, "cannot be read"});
+        return false;
+    }
 
     std::string_view line;
     int index_zone = -1;
@@ -301,7 +304,7 @@ bool scan_file(const std::filesystem::path& file, DmScan& scan) {
             break;
         }
     }
-    if (!found) return false;
+    if (!found) return false;  // another file of the folder
 
     std::vector<std::string> header;
     header.emplace_back(line);
@@ -360,7 +363,10 @@ bool scan_file(const std::filesystem::path& file, DmScan& scan) {
     sheet.datum_extra[0] = h.datum_extra[0];
     sheet.datum_extra[1] = h.datum_extra[1];
     sheet.char_code = h.char_code;
-    if (!(sheet.east > sheet.west && sheet.north > sheet.south)) return false;
+    if (!(sheet.east > sheet.west && sheet.north > sheet.south)) {
+        scan.passed_over.push_back({file, "the sheet's rectangle in its header is empty"});
+        return false;
+    }
     scan.sheets.push_back(std::move(sheet));
     return true;
 }
@@ -395,6 +401,7 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     DmScan scan;
     for (DmScan& part : parts) {
         for (DmSheet& sheet : part.sheets) scan.sheets.push_back(std::move(sheet));
+        for (PassedOver& p : part.passed_over) scan.passed_over.push_back(std::move(p));
         for (const DmItem& item : part.items) {
             DmItem* merged = find_or_add(scan.items, item.layer, item.type);
             merged->has_height = merged->has_height || item.has_height;

@@ -197,15 +197,21 @@ DmItem make_item(int layer, int type);
 std::string item_code_text(const DmItem& item);
 
 // What a folder scan found.
+struct PassedOver {
+    std::filesystem::path file;
+    const char* reason;
+};
 struct DmScan {
     std::vector<DmSheet> sheets;  // in file-name order
     std::vector<DmItem> items;    // in order of discovery
+    std::vector<PassedOver> passed_over;  // files that gave no sheet, in file-name order
 };
 
 // Reads one file into scan: its sheet and the items of its groups. False when
-// the file gives no sheet (cannot be opened, no "M " record in its first 64
-// lines, empty rectangle); the items its groups announced are kept all the same,
-// as the item list has always shown them.
+// the file gives no sheet: no "M " record in its first 64 lines (another file
+// of the folder), or noted in passed_over: it cannot be opened, or its sheet
+// rectangle is empty. The items its groups announced are kept all the same, as
+// the item list has always shown them.
 bool scan_file(const std::filesystem::path& file, DmScan& scan);
 // Scans every file of folder.
 DmScan scan_folder(const std::filesystem::path& folder);

@@ -187,8 +187,12 @@ void GroupReader::read_line_element(std::string_view rec, ElementSink& sink) {
             points_.push_back({to_x(field(p, 8, 14)), to_y(field(p, 1, 7))});
         }
     }
-    // Only a complete element counts.
-    if (count < 1 || static_cast<int>(points_.size()) != count) return;
+    // Only a complete element counts; one whose lines hold fewer points than it
+    // announces (a line cut short, as at the end of a truncated file) is said.
+    if (count < 1 || static_cast<int>(points_.size()) != count) {
+        log(texts().line_coords_short);
+        return;
+    }
     e.points = &points_;
     sink.line(e);
 }

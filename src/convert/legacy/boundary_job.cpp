@@ -84,7 +84,10 @@ bool scan_boundary_folder(BoundaryScale scale, const std::filesystem::path& fold
     }
     std::string first;
     for (const auto& file : files) {
-        if (!read_first_line(file, first)) continue;
+        if (!read_first_line(file, first)) {
+            host.skipped(file, "cannot be read");
+            continue;
+        }
         BoundarySheet sheet;
         sheet.code = std::string(field_text(first, 2, 4));
         sheet.path = file;
@@ -269,7 +272,10 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
                 continue;
             }
             std::uint64_t reported = 0;
+            const int problems = log.count();
+            int layers = 0;
             while (const int code = reader_.read_boundary_layer()) {
+                ++layers;
                 const std::uint64_t now = reader_.consumed();
                 progress.advance(item, static_cast<std::int64_t>(now - reported));
                 reported = now;
@@ -280,6 +286,7 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
                 if (on[static_cast<std::size_t>(point_set)]) write_boundary_points(point_set, code);
             }
             reader_.close();
+            if (layers == 0 && log.count() == problems) host_.skipped(sheet.path, kNoSheetHeader);
         }
         for (int i = 0; i < kSets; ++i)
             if (writers_[static_cast<std::size_t>(i)].set_open())

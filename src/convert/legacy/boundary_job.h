@@ -29,6 +29,10 @@ struct BoundarySheet {
 // line: x min = q + 100, y min = p / 1.5, one degree wide, 40 minutes high.
 void primary_mesh_box(std::string_view first_line, double box[4]);
 
+// What the host is told of a listed file in which no sheet was found (an empty
+// or garbled file): the reader passes over such lines without a message.
+inline constexpr const char* kNoSheetHeader = "holds no sheet header: nothing was converted";
+
 // The four list columns of a sheet: "図郭番号", "図郭名", "座標" and the hidden
 // position in the scan ("%06d").
 SheetRow boundary_sheet_row(const BoundarySheet& sheet, int position);

@@ -40,10 +40,20 @@ bool Dm10000DataSet::scan_folder(const std::filesystem::path& folder, Host& host
     sheets_.clear();
     for (const auto& file : list_files(folder)) {
         std::FILE* fp = std::fopen(file.c_str(), "rb");
-        if (!fp) continue;
+        if (!fp) {
+            host.skipped(file, "cannot be read");
+            continue;
+        }
         std::string first, second;
-        if (read_short_line(fp, first) && !first.empty() && first[0] == 'M' &&
-            dm10000_field(first, 30, 5) == "10000") {
+        if (!read_short_line(fp, first) || first.empty() || first[0] != 'M' ||
+            dm10000_field(first, 30, 5) != "10000") {
+            // Other files of the folder are not listed, nor are sheets of other
+            // scales; the host hears of those and of files that cannot be read.
+            if (std::ferror(fp))
+                host.skipped(file, "cannot be read");
+            else if (!first.empty() && first[0] == 'M')
+                host.skipped(file, "not a sheet of the 1:10,000 map");
+        } else {
             Dm10000Sheet s;
             s.code = trimmed(dm10000_field(first, 2, 7));
             s.name = trimmed(dm10000_field(first, 10, 20));

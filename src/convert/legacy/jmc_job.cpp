@@ -54,7 +54,10 @@ bool scan_jmc_folder(const std::filesystem::path& folder, Host& host, std::vecto
     }
     std::string first;
     for (const auto& file : files) {
-        if (!read_first_line(file, first)) continue;
+        if (!read_first_line(file, first)) {
+            host.skipped(file, "cannot be read");
+            continue;
+        }
         JmcSheet sheet;
         sheet.code = std::string(field_text(first, 2, 4));
         sheet.path = file;
@@ -240,7 +243,10 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
                 continue;
             }
             std::uint64_t reported = 0;
+            const int problems = log.count();
+            int layers = 0;
             while (const int code = reader_.read_jmc_layer()) {
+                ++layers;
                 line_headers_.clear();  // boxes of the previous layer
                 const std::uint64_t now = reader_.consumed();
                 progress.advance(item, static_cast<std::int64_t>(now - reported));
@@ -254,6 +260,7 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
                 if (code == 7 && on[6]) write_annotations(6);
             }
             reader_.close();
+            if (layers == 0 && log.count() == problems) host_.skipped(sheet.path, kNoSheetHeader);
         }
         for (auto& w : writers_)
             if (w.set_open()) w.close(zone);

@@ -108,14 +108,20 @@ bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& hos
             e.folder = mesh::resolve_ci(folder, data_folder(kind_, e.code));
             const bool keep = kind_ == Kind::k250m ||
                               find_ci(e.folder, e.file_name).has_value();
-            if (keep) sheets_.push_back(std::move(e));
+            if (keep)
+                sheets_.push_back(std::move(e));
+            else
+                host.skipped(e.folder / e.file_name, "named in zumei.csv but not found");
         }
         return true;
     }
 
     for (const auto& p : list_ci(folder, def.data_pattern)) {
         auto first = mesh::read_first_line(p);
-        if (!first) continue;
+        if (!first) {
+            host.skipped(p, mesh::kCannotBeRead);
+            continue;
+        }
         MeshSheet e;
         e.code = mesh::group_int(*first, 0, static_cast<std::size_t>(def.code_digits));
         e.name = header_name(*first);
@@ -208,6 +214,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
             values.clear();
             std::uint64_t last = 0;
             int records = 0;
+            const int problems = log.count();
             for (int k = 0; k < n; ++k) {
                 const std::size_t fp = kFlagStart + static_cast<std::size_t>(k);
                 if (fp >= header.size() || header[fp] != '1') continue;  // no record for this row
@@ -230,6 +237,9 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
             const std::uint64_t reached = reader.position();
             reader.close();
+            // An empty or garbled file: its header marks no row as present.
+            if (records == 0 && log.count() == problems)
+                host.skipped(path, "its header marks no row as present: nothing was converted");
 
             ShapeField& elev = writer.fields[0];
             std::size_t record = 0;  // the record of value i (values are written in order)

@@ -273,7 +273,10 @@ bool Landuse110DataSet::scan_folder(const std::filesystem::path& folder, Host& h
     }
     for (const auto& f : files) {
         auto first = mesh::read_first_line(f);
-        if (!first) continue;
+        if (!first) {
+            host.skipped(f, mesh::kCannotBeRead);
+            continue;
+        }
         MeshSheet e;
         e.code = mesh::group_int(*first, 0, 4);
         e.name = first_mesh_name(e.code);
@@ -344,6 +347,8 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
             values.clear();
             std::uint64_t last = 0;
             long long lines = 0;
+            long long records = 0;
+            bool cut_short = false;  // a record without its 100 values (a truncated file)
             std::string_view line;
             while (reader.next(line)) {
                 if (++lines % 200 == 0) {
@@ -351,6 +356,8 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
                     last = reader.position();
                 }
                 if (mesh::is_blank_line(line)) continue;  // no record on an empty line
+                ++records;
+                const std::size_t before = values.size();
                 const mesh::LatLon corner = mesh::third_order_corner(line.substr(0, 8));
                 // Ten rows, the first the southernmost, each west to east.
                 for (int r = 0; r < 10; ++r) {
@@ -364,7 +371,10 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
                                                                mesh::kCells110.dy, col, r));
                     }
                 }
+                if (values.size() - before < 100) cut_short = true;
             }
+            if (cut_short) log.log(path_to_text(path) + J(" のレコードが途中で切れています。\n"));
+            if (records == 0) host.skipped(path, "holds no records: nothing was converted");
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
             const std::uint64_t reached = reader.position();
             reader.close();

@@ -6,6 +6,7 @@
 // Data file: one record per row; chars 7-10 the row number (1 = north), chars
 // 11 onward five-character values west to east in tenths of a metre; -9999 =
 // no data.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -61,12 +62,13 @@ bool can_open(const std::filesystem::path& p) {
 // Scans the header files of one folder into the table.
 void scan_headers(const std::vector<std::filesystem::path>& headers,
                   const std::filesystem::path& data_folder, bool five_m,
-                  std::vector<MeshSheet>& table) {
+                  std::vector<MeshSheet>& table, Host& host) {
     for (const auto& h : headers) {
         MeshSheet e;
         e.folder = data_folder;
         e.file_name = mesh::file_title(h);
-        mesh::read_header_file(h, five_m, e);  // counts even when it cannot be opened
+        // The entry counts even when its header cannot be opened.
+        if (!mesh::read_header_file(h, five_m, e)) host.skipped(h, "header cannot be read: the sheet is listed without it");
         table.push_back(std::move(e));
     }
 }
@@ -100,15 +102,26 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
             mesh::log_cannot_open(log, path);
             continue;
         }
+        if (e.rows <= 0 || e.cols <= 0) {
+            frame.host().skipped(path, "its header gives no rows or columns: nothing was converted");
+            continue;
+        }
         const double d = volcano ? kVolcanoSpacing : e.spacing;
         std::string_view line;
+        int southernmost = 0;  // the largest row number read
         for (int rec = 1; rec <= e.rows; ++rec) {
-            if (!reader.next(line)) break;  // fewer records: no message
+            if (!reader.next(line)) {
+                // Records may leave rows out, but a file that ends before its
+                // southernmost row has lost the rest: that is said.
+                if (southernmost < e.rows) mesh::log_too_few_records(log, path);
+                break;
+            }
             if (volcano)
                 progress.advance(e.name, 1);
             else if (rec % 10 == 0)
                 progress.advance(e.name, 2);
             const int n = mesh::group_int(line, kRowNumberStart, 4);
+            southernmost = std::max(southernmost, n);
             for (int col = 0; col < e.cols; ++col) {
                 int v;
                 if (!value_at(line, col, v)) break;
@@ -339,7 +352,8 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
 
     int last = -1;  // index of the last row written
     std::string_view line;
-    for (int rec = 0; rec < rows && reader.next(line); ++rec) {
+    int rec = 0;
+    for (; rec < rows && reader.next(line); ++rec) {
         progress.advance(e.name, 1);
         const int r = mesh::group_int(line, kRowNumberStart, 4) - 1;
         if (r <= last || r >= rows) {
@@ -361,6 +375,8 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
         grid.end_row();
         last = r;
     }
+    // The file ended before its southernmost row: the rows lost are no data.
+    if (rec < rows && last + 1 < rows) mesh::log_too_few_records(log, path);
     for (int i = last + 1; i < rows; ++i) {
         grid.put_int_run(kNoData, cols);
         grid.end_row();
@@ -382,7 +398,7 @@ bool Mesh5mDataSet::scan_folder(const std::filesystem::path& folder, Host& host)
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
         return false;
     }
-    scan_headers(headers, mesh::resolve_ci(folder, "DATA"), true, sheets_);
+    scan_headers(headers, mesh::resolve_ci(folder, "DATA"), true, sheets_, host);
     if (sheets_.empty()) {
         host.message_box(J("数値地図が見つかりません。"));
         return false;
@@ -446,7 +462,7 @@ bool VolcanoDataSet::scan_folder(const std::filesystem::path& folder, Host& host
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
         return false;
     }
-    scan_headers(headers, mesh::resolve_ci(folder, "LEM"), false, sheets_);
+    scan_headers(headers, mesh::resolve_ci(folder, "LEM"), false, sheets_, host);
     return true;
 }
 

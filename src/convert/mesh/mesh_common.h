@@ -26,6 +26,9 @@ void log_too_few_records(ErrorLog& log, const std::filesystem::path& p);
 // "シェープファイルが作成できません。\n"
 void log_cannot_create_shape(ErrorLog& log);
 
+// What the host is told of a file that a scan cannot open (Host::skipped).
+inline constexpr const char* kCannotBeRead = "cannot be read";
+
 // The output base path: output folder + the output name (program text).
 std::filesystem::path output_base(const ConvertRequest& request);
 // The output name of the request (layer 1), program text.
