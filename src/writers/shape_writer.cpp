@@ -451,6 +451,17 @@ void ShapeWriter::discard_files() {
     table_open_ = false;
 }
 
+// An empty set replaces the set of an earlier run under its name by nothing.
+void ShapeWriter::remove_earlier_set(bool with_shapes) {
+    std::error_code ec;
+    if (with_shapes) {
+        std::filesystem::remove(with_ext(base_, ".shx"), ec);
+        std::filesystem::remove(with_ext(base_, ".shp"), ec);
+    }
+    std::filesystem::remove(with_ext(base_, ".dbf"), ec);
+    std::filesystem::remove(with_ext(base_, ".cpg"), ec);
+}
+
 void ShapeWriter::reset_overflows() {
     overflow_total_ = 0;
     std::fill(std::begin(field_overflows_), std::end(field_overflows_), 0);
@@ -470,6 +481,7 @@ bool ShapeWriter::close(int zone) {
     ok = dbf_.finish() && ok;
     if (record_count_ == 0 || !ok) {
         discard_files();
+        if (ok) remove_earlier_set(true);
         return ok;
     }
     OutputFile prj, cpg;
@@ -503,6 +515,7 @@ bool ShapeWriter::close_table_only() {
     bool ok = dbf_.finish();
     if (table_row_count_ == 0 || !ok) {
         discard_files();
+        if (ok) remove_earlier_set(false);
         return ok;
     }
     OutputFile cpg;

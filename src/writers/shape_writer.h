@@ -108,6 +108,7 @@ private:
     void write_index_entry(int content_words);
     void finish_table(int rows);
     void discard_files();
+    void remove_earlier_set(bool with_shapes);
     void reset_overflows();
 
     int declared_ = 0;
