@@ -21,19 +21,17 @@ void ErrorLog::put(const char* data, std::size_t n) {
     if (!failed_ && !out_.write_all(data, n)) failed_ = true;
 }
 
-// Messages are few and short: each is written straight to the file, so that
-// a run that ends abruptly keeps every line logged before.
+// Messages are few and short: each goes to the file in one write, so that a
+// failure is known at once and nothing waits in a buffer.
 void ErrorLog::log(const std::string& message) {
     ++count_;
-    std::size_t start = 0;
-    while (start < message.size()) {
-        const std::size_t nl = message.find('\n', start);
-        const std::size_t end = nl == std::string::npos ? message.size() : nl;
-        put(message.data() + start, end - start);
-        if (nl == std::string::npos) break;
-        put("\r\n", 2);
-        start = nl + 1;
+    std::string text;
+    text.reserve(message.size() + 8);
+    for (const char c : message) {
+        if (c == '\n') text += '\r';
+        text += c;
     }
+    put(text.data(), text.size());
 }
 
 void ErrorLog::logf(const char* format, ...) {

@@ -239,7 +239,7 @@ TEST_F(ConverterViewTest, GridOutputDisablesTheProjectionRadios) {
     EXPECT_TRUE(on->isEnabled());
 }
 
-TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsProgramText) {
+TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsPathText) {
     auto model = model_10000();
     ConverterView view(*model, runner, host);
     QLineEdit* name = view.layer_edit(2);
@@ -248,7 +248,9 @@ TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsProgramText) {
     QTest::keyClicks(name, "douro");
     EXPECT_EQ(model->layers()[2].name, "douro");
     view.output_edit()->setText(QStringLiteral("/出力/先"));
-    EXPECT_EQ(model->output_folder, J("/出力/先"));
+    EXPECT_EQ(model->output_folder, "/出力/先");
+    name->setText(QStringLiteral("naïve 😀"));  // outside CP932: kept as typed
+    EXPECT_EQ(model->layers()[2].name, "naïve 😀");
     // 参照: the chosen folder replaces the text; a cancelled browser leaves it.
     runner.folders << "/chosen" << "";
     click(view, "button1009");
