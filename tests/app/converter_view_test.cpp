@@ -249,7 +249,9 @@ TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsPathText) {
     EXPECT_EQ(model->layers()[2].name, "douro");
     view.output_edit()->setText(QStringLiteral("/出力/先"));
     EXPECT_EQ(model->output_folder, "/出力/先");
-    name->setText(QStringLiteral("naïve 😀"));  // outside CP932: kept as typed
+    // A name outside CP932 (as pasted into the edit) is kept as typed.
+    name->setText(QStringLiteral("naïve 😀"));
+    emit name->textEdited(name->text());
     EXPECT_EQ(model->layers()[2].name, "naïve 😀");
     // 参照: the chosen folder replaces the text; a cancelled browser leaves it.
     runner.folders << "/chosen" << "";
