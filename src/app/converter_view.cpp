@@ -258,7 +258,7 @@ QWidget* ConverterView::build_layers() {
             edit->setMinimumWidth(110);
             edit->setMaximumWidth(220);
             connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-                if (!updating_) model_.set_layer_name(i, cp(text));
+                if (!updating_) model_.set_layer_name(i, path_text(text));
             });
             grid->addWidget(edit, row, col + 1);
             layer_edits_[static_cast<std::size_t>(i)] = edit;
@@ -432,7 +432,7 @@ QWidget* ConverterView::build_output() {
     auto* browse = make_button(box, 1009, QStringLiteral("参照"));
     row->addWidget(browse);
     connect(output_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!updating_) model_.output_folder = cp(text);
+        if (!updating_) model_.output_folder = path_text(text);
     });
     connect(browse, &QPushButton::clicked, this, &ConverterView::browse_output);
     return box;
@@ -539,7 +539,7 @@ void ConverterView::refresh() {
     if (dm_ && item_list_) {
         std::vector<std::vector<std::string>> items;
         for (const DmItemRow& r : dm_->item_rows())
-            items.push_back({r.code, r.convert, r.class_name, r.type_name, r.shape_name, r.field_name});
+            items.push_back({r.code, r.convert, r.class_name, r.type_name, utf8_to_cp932(r.shape_name), r.field_name});
         if (items != shown_items_) {
             shown_items_ = items;
             std::vector<SheetRow> rows;
@@ -552,7 +552,7 @@ void ConverterView::refresh() {
     for (std::size_t i = 0; i < layers.size() && i < layer_checks_.size(); ++i) {
         if (layer_checks_[i]) layer_checks_[i]->setChecked(layers[i].on);
         if (layer_edits_[i]) {
-            const QString name = qs(layers[i].name);
+            const QString name = qs_path(layers[i].name);
             if (layer_edits_[i]->text() != name) layer_edits_[i]->setText(name);
         }
     }
@@ -573,7 +573,7 @@ void ConverterView::refresh() {
     projection_on_->setEnabled(model_.projection_enabled());
     projection_off_->setEnabled(model_.projection_enabled());
 
-    const QString folder = qs(model_.output_folder);
+    const QString folder = qs_path(model_.output_folder);
     if (output_->text() != folder) output_->setText(folder);
 
     // 変換 and 閉じる are disabled while a conversion runs, under the wait cursor.
@@ -594,7 +594,7 @@ void ConverterView::refresh() {
 
 void ConverterView::on_convert() {
     if (model_.running()) return;
-    model_.output_folder = cp(output_->text());
+    model_.output_folder = path_text(output_->text());
     model_.convert();
     refresh();
 }

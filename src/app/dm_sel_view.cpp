@@ -82,7 +82,7 @@ CDmSelView::CDmSelView(CDmSelDlg& model, QWidget* parent) : QDialog(parent), mod
 
 void CDmSelView::take() {
     model_.convert = convert_->isChecked();
-    model_.name = cp(name_->text());
+    model_.name = path_text(name_->text());
     model_.attribute = attribute_->isChecked();
     model_.field_name = cp(field_->text());
 }
@@ -92,7 +92,7 @@ void CDmSelView::refresh() {
     code_->setText(qs(model_.code));
     caption_->setText(qs(model_.caption));
     convert_->setChecked(model_.convert);
-    name_->setText(qs(model_.name));
+    name_->setText(qs_path(model_.name));
     attribute_->setChecked(model_.attribute);
     field_->setText(qs(model_.field_name));
     name_label_->setEnabled(model_.name_enabled());

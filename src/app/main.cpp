@@ -4,8 +4,10 @@
 #include "app/dialog_runner.h"
 #include "app/grivlet_dlg.h"
 #include "app/notice_dialogs.h"
+#include "writers/output_file.h"
 
 int main(int argc, char** argv) {
+    grivlet::install_output_cleanup();  // SIGINT / SIGTERM leave no temporary output file
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("grivlet"));
     grivlet::app::apply_program_font();

@@ -21,6 +21,12 @@ inline QString u8(std::string_view utf8) {
 // What the user typed, as program text.
 inline std::string cp(const QString& text) { return utf8_to_cp932(text.toUtf8().toStdString()); }
 
+// Path text (the file system's bytes: an output folder, an output name) and
+// back; never converted to CP932, so that every name the file system takes
+// survives.
+inline std::string path_text(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString qs_path(std::string_view path_text) { return u8(path_text); }
+
 // The application title: the caption of every message box.
 inline QString app_title() { return QStringLiteral("グリヴレット"); }
 

@@ -8,8 +8,12 @@
 //               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
-// error log's lines go to stderr); 2 refused (usage, no sheets, a failed check);
-// 3 the error log could not be created.
+// error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
+// an output folder another run holds); 3 the error log could not be created
+// or written.
+//
+// Output folder and names are paths: passed on as the bytes given. SIGINT and
+// SIGTERM remove the temporary files of a run before the program ends.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
+#include "writers/output_file.h"
 
 namespace {
 
@@ -322,7 +327,7 @@ int cmd_convert(int argc, char** argv) {
         if (index < 0) return usage_error("no layer " + std::to_string(n) + " in data set " + def->id);
         if (!dlg->layers()[static_cast<std::size_t>(index)].has_name)
             return usage_error("layer " + std::to_string(n) + " has no output name");
-        dlg->set_layer_name(index, utf8_to_cp932(base));
+        dlg->set_layer_name(index, base);
     }
     for (const auto& [k, val] : a.sets)
         if (!dlg->set_option_by_cli(k, val))
@@ -335,13 +340,13 @@ int cmd_convert(int argc, char** argv) {
     });
     if (names_coordinate_system && !a.no_prj) dlg->set_projection(0);
     if (a.no_prj) dlg->set_projection(1);
-    dlg->output_folder = utf8_to_cp932(output);
+    dlg->output_folder = output;
 
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:
         return 2;
     case ConvertOutcome::kNotRun:
-        say(stderr, "grivlet-cli: the error log could not be created in " + output);
+        say(stderr, "grivlet-cli: the error log could not be created or written in " + output);
         return 3;
     case ConvertOutcome::kConverted:
         break;
@@ -358,6 +363,7 @@ int cmd_convert(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    install_output_cleanup();
     if (argc < 2) return usage_error("");
     const std::string_view cmd(argv[1]);
     if (cmd == "--version") {

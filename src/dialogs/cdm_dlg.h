@@ -25,7 +25,7 @@ struct DmItemRow {
     std::string convert;     // "変換する" or empty
     std::string class_name;  // classification name of the layer (may be empty)
     std::string type_name;   // "面", "線", ...
-    std::string shape_name;  // output base name
+    std::string shape_name;  // output base name (path text, not CP932)
     std::string field_name;  // attribute field name, empty: no attribute
 };
 

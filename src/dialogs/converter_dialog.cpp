@@ -11,6 +11,7 @@
 #include "convert/mesh/mesh_datasets.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
+#include "writers/output_file.h"
 
 namespace grivlet {
 namespace {
@@ -39,20 +40,18 @@ int leading_number(std::string_view text) {
     return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
 }
 
-// text with its single-byte ASCII letters lower-cased; double-byte characters
-// are left as they are.
-std::string lower_single_bytes(std::string_view text) {
+// Path text with its ASCII letters lower-cased (the bytes of a UTF-8
+// multibyte character are never ASCII and stay as they are).
+std::string lower_ascii(std::string_view text) {
     std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (is_lead_byte(c) && i + 1 < out.size()) {
-            ++i;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+// Stored settings are program text; the model holds path text.
+std::string stored_to_path_text(const std::string& stored) { return cp932_to_utf8(stored); }
+std::string path_text_to_stored(const std::string& path_text) { return utf8_to_cp932(path_text); }
 
 std::unique_ptr<DataSet> data_set_for(const DialogSpec& def, std::unique_ptr<DataSet> given) {
     if (given) return given;
@@ -70,6 +69,9 @@ const DialogSpec& spec_of(std::string_view class_name) {
 }  // namespace
 
 std::string not_implemented_text() { return J("この形式の変換はまだ実装されていません。"); }
+std::string folder_in_use_text() {
+    return J("出力フォルダーは他の変換が使用中です。\n別なフォルダーを選択して下さい。");
+}
 
 ConverterDialog::ConverterDialog(const DialogSpec& def, Host& host,
                                  std::unique_ptr<DataSet> data_set)
@@ -82,7 +84,7 @@ ConverterDialog::ConverterDialog(const DialogSpec& def, Host& host,
         LayerState s;
         s.number = static_cast<int>(i) + 1;
         s.caption = J(l.caption);
-        s.name = J(l.default_name);
+        s.name = l.default_name;
         s.on = true;
         s.table_only = l.table_only;
         s.has_check = l.has_check;
@@ -125,12 +127,12 @@ void ConverterDialog::initialise() {
     if (settings_) {
         const std::string key = J(registry_path(spec_));
         if (settings_->key_exists(key)) {
-            if (auto v = settings_->read(key, "OutputPath")) output_folder = *v;
+            if (auto v = settings_->read(key, "OutputPath")) output_folder = stored_to_path_text(*v);
             for (auto& l : layers_) {
                 if (l.settings_slot <= 0) continue;
                 char name[32];
                 std::snprintf(name, sizeof name, "ShapeName%02d", l.settings_slot);
-                if (auto v = settings_->read(key, name)) l.name = *v;
+                if (auto v = settings_->read(key, name)) l.name = stored_to_path_text(*v);
             }
         }
     }
@@ -318,10 +320,10 @@ int ConverterDialog::zone_for(const ConvertRequest& request) const {
 
 namespace {
 
-// The output folder text without one trailing separator (a whole single-byte
-// character; a lone separator, the root, stays).
+// The output folder text without one trailing separator (a lone separator,
+// the root, stays).
 std::string drop_trailing_separator(const std::string& text) {
-    if (text.size() > 1 && ends_with_single_byte(text, '/')) return text.substr(0, text.size() - 1);
+    if (text.size() > 1 && text.back() == '/') return text.substr(0, text.size() - 1);
     return text;
 }
 
@@ -335,7 +337,7 @@ ConvertRequest ConverterDialog::build_request() const {
         r.layer_names.push_back(l.name);
     }
     r.input_folder = input_folder;
-    r.output_folder = text_to_path(drop_trailing_separator(output_folder));
+    r.output_folder = std::filesystem::path(drop_trailing_separator(output_folder));
     r.options = options_;
     r.zone = -1;
     if (!projection_enabled() || projection_ == 0) r.zone = zone_for(r);
@@ -359,7 +361,7 @@ ConvertOutcome ConverterDialog::convert() {
     }
     if (!extra_checks()) return ConvertOutcome::kRefused;
 
-    const std::filesystem::path folder = text_to_path(drop_trailing_separator(output_folder));
+    const std::filesystem::path folder(drop_trailing_separator(output_folder));
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         ec.clear();
@@ -368,6 +370,14 @@ ConvertOutcome ConverterDialog::convert() {
             host_.message_box(J("出力フォルダー見つからないか作成に失敗しました。\n別なフォルダーを選択して下さい。"));
             return ConvertOutcome::kRefused;
         }
+    }
+
+    // One run at a time writes into a folder: the lock is held until the
+    // driver has finished.
+    OutputFolderLock lock;
+    if (!lock.acquire(folder)) {
+        host_.message_box(folder_in_use_text());
+        return ConvertOutcome::kRefused;
     }
 
     running_ = true;
@@ -381,9 +391,9 @@ ConvertOutcome ConverterDialog::convert() {
             if (l.settings_slot <= 0) continue;
             char name[32];
             std::snprintf(name, sizeof name, "ShapeName%02d", l.settings_slot);
-            values[name] = l.name;
+            values[name] = path_text_to_stored(l.name);
         }
-        values["OutputPath"] = output_folder;
+        values["OutputPath"] = path_text_to_stored(output_folder);
         settings_->write_all(J(registry_path(spec_)), values);
     }
     running_ = false;
@@ -426,7 +436,7 @@ GRIVLET_DIALOG_CTOR(CsjDlg)
 #undef GRIVLET_DIALOG_CTOR
 
 bool Cs50mDlg::extra_checks() {
-    const std::string lowered = lower_single_bytes(output_folder);
+    const std::string lowered = lower_ascii(output_folder);
     if (lowered.size() > 1 && lowered.find(".gdb", 1) != std::string::npos) {
         host().message_box(J("出力フォルダーには通常のフォルダーを選択してください。"));
         return false;

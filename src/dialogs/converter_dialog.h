@@ -10,7 +10,10 @@
 //   dlg->initialise();                           // reads the stored settings
 //   ... add(), set_layer_on(), output_folder = ..., convert() ...
 //
-// Texts handed in and out are program text (CP932) unless said otherwise.
+// Texts handed in and out are program text (CP932) unless said otherwise; the
+// output folder and the layer (output) names are path text: the file system's
+// own bytes (UTF-8 on Linux), kept as typed so that any name the file system
+// takes is written where it was asked to be.
 // Row indices are positions in data_rows() / target_rows() as they stand
 // (both lists are kept sorted by their first column, as the list views sort).
 // Every change made through the model calls the change listener, so a view
@@ -36,7 +39,7 @@ namespace grivlet {
 struct LayerState {
     int number = 0;        // --layer number: 1-based dialog order (dm: the item code, e.g. 3001)
     std::string caption;   // check-box caption
-    std::string name;      // output base name (the edit's text)
+    std::string name;      // output base name (the edit's text; path text, not CP932)
     bool on = true;        // ticked
     bool table_only = false;
     bool has_check = true;
@@ -116,11 +119,12 @@ public:
     void set_projection(int choice);
     // False while an option's disables_projection choice is chosen.
     bool projection_enabled() const;
-    std::string output_folder;  // the output-folder edit, as typed (program text)
+    std::string output_folder;  // the output-folder edit, as typed (path text, not CP932)
 
     // ---- run ---------------------------------------------------------------------
     // 変換: the checks in order (messages through Host::message_box), the output
-    // folder, the driver run, the settings written. The lists stay as they were.
+    // folder and its lock (a folder another run holds is refused), the driver
+    // run, the settings written. The lists stay as they were.
     virtual ConvertOutcome convert();
     bool running() const { return running_; }  // 変換 and 閉じる disabled
     // 閉じる (and CsjDlg's 変換): the view closes the dialog when this is set.
@@ -256,5 +260,7 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
 
 // The notice of a data set whose converter is not built yet.
 std::string not_implemented_text();  // "この形式の変換はまだ実装されていません。"
+// The refusal of an output folder that another run is writing into.
+std::string folder_in_use_text();
 
 }  // namespace grivlet

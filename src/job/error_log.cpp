@@ -8,33 +8,30 @@
 
 namespace grivlet {
 
-ErrorLog::~ErrorLog() {
-    if (fp_) std::fclose(fp_);
-}
+ErrorLog::~ErrorLog() = default;  // a log never finished is removed
 
 bool ErrorLog::open(const std::filesystem::path& output_folder) {
-    if (fp_) {
-        std::fclose(fp_);
-        fp_ = nullptr;
-    }
     count_ = 0;
     file_ = output_folder / kFileName;
-    fp_ = std::fopen(file_.c_str(), "wb");
-    return fp_ != nullptr;
+    failed_ = !out_.create(file_);
+    return !failed_;
 }
 
+void ErrorLog::put(const char* data, std::size_t n) {
+    if (!failed_ && !out_.write_all(data, n)) failed_ = true;
+}
+
+// Messages are few and short: each goes to the file in one write, so that a
+// failure is known at once and nothing waits in a buffer.
 void ErrorLog::log(const std::string& message) {
     ++count_;
-    if (!fp_) return;
-    std::size_t start = 0;
-    while (start < message.size()) {
-        const std::size_t nl = message.find('\n', start);
-        const std::size_t end = nl == std::string::npos ? message.size() : nl;
-        std::fwrite(message.data() + start, 1, end - start, fp_);
-        if (nl == std::string::npos) break;
-        std::fwrite("\r\n", 1, 2, fp_);
-        start = nl + 1;
+    std::string text;
+    text.reserve(message.size() + 8);
+    for (const char c : message) {
+        if (c == '\n') text += '\r';
+        text += c;
     }
+    put(text.data(), text.size());
 }
 
 void ErrorLog::logf(const char* format, ...) {
@@ -61,20 +58,23 @@ void ErrorLog::logf(const char* format, ...) {
     log(std::string(big.data(), static_cast<std::size_t>(n)));
 }
 
-void ErrorLog::finish(Host& host, const std::string& completion_text) {
-    if (fp_) {
-        std::fclose(fp_);
-        fp_ = nullptr;
+bool ErrorLog::finish(Host& host, const std::string& completion_text) {
+    if (failed_ || (count_ > 0 && !out_.commit())) {
+        out_.discard();
+        host.message_box(J("エラーログ ") + path_to_text(file_) + J(" の書き込みに失敗しました。"));
+        return false;
     }
     if (count_ > 0) {
         host.open_log(file_);
-        return;
+        return true;
     }
+    out_.discard();
     if (!file_.empty()) {
         std::error_code ec;
         std::filesystem::remove(file_, ec);
     }
     host.completion(completion_text);
+    return true;
 }
 
 std::string completion_text_shape() { return J("シェープファイルへの変換が正常に終了しました"); }

@@ -19,9 +19,9 @@ bool RunFrame::begin() {
     return true;
 }
 
-void RunFrame::finish(const std::string& completion_text) {
+bool RunFrame::finish(const std::string& completion_text) {
     progress_.destroy();
-    log_.finish(host_, completion_text);
+    return log_.finish(host_, completion_text);
 }
 
 }  // namespace grivlet

@@ -2,7 +2,9 @@
 //   begin():  progress window (total 100), status "変換するための情報を読み込んでいます。",
 //             error log in the output folder (failure: window destroyed, false);
 //   ... the driver's work through progress() and log() ...
-//   finish(): window destroyed, log finished (opened, or deleted + completion notice).
+//   finish(): window destroyed, log finished (opened, or deleted + completion notice);
+//             false when the log could not be written (the run's result is
+//             then unknown: a driver returns it as its own).
 #pragma once
 
 #include <filesystem>
@@ -20,8 +22,8 @@ public:
     ~RunFrame();
 
     bool begin();
-    void finish(const std::string& completion_text);
-    void finish() { finish(completion_text_shape()); }
+    bool finish(const std::string& completion_text);
+    bool finish() { return finish(completion_text_shape()); }
 
     CWorkJobDlg& progress() { return progress_; }
     ErrorLog& log() { return log_; }

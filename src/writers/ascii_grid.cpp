@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "writers/projection.h"
+
 namespace grivlet {
 
 namespace {
@@ -89,7 +91,25 @@ int format_tenths(std::int32_t v, char* out) {
     return n;
 }
 
-AsciiGridWriter::~AsciiGridWriter() { close(); }
+// A grid never closed is not complete: the BufferedFile removes it.
+AsciiGridWriter::~AsciiGridWriter() = default;
+
+bool AsciiGridWriter::close(int zone) {
+    if (!out_.is_open()) return !out_.failed();
+    bool ok = out_.finish();
+    OutputFile prj;
+    if (const auto text = zone >= 0 && ok ? prj_text(zone) : std::nullopt) {
+        std::filesystem::path p = out_.output().final_path();
+        p.replace_extension(".prj");
+        ok = write_pending(prj, p, *text);
+    }
+    if (!ok) {
+        out_.output().discard();
+        return false;
+    }
+    OutputFile* const set[] = {&out_.output(), &prj};
+    return commit_all(set, std::size(set));
+}
 
 bool AsciiGridWriter::create(const std::filesystem::path& p) { return out_.create(p); }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "writers/buffered_file.h"
+#include "writers/output_file.h"
 
 namespace grivlet {
 
@@ -62,7 +63,8 @@ public:
     AsciiGridWriter(const AsciiGridWriter&) = delete;
     AsciiGridWriter& operator=(const AsciiGridWriter&) = delete;
 
-    // Creates (truncates) the file. False when it cannot be created.
+    // Creates the file under a temporary name (see OutputFile). False when it
+    // cannot be created.
     bool create(const std::filesystem::path& p);
     bool is_open() const { return out_.is_open(); }
 
@@ -102,8 +104,10 @@ public:
     void put_int_run(std::int32_t v, std::int64_t n);
     // End of a row: CR LF.
     void end_row() { out_.write("\r\n", 2); }
-    // Closes the file. False when a write failed.
-    bool close() { return out_.close(); }
+    // Closes the file and, for zone >= 0, writes the projection file beside
+    // it (the grid's path with ".prj" for its extension); both are renamed
+    // into place together. False (nothing left) when a write failed.
+    bool close(int zone = -1);
 
 private:
     char* room(std::size_t n) { return reinterpret_cast<char*>(out_.reserve(n)); }

@@ -19,11 +19,11 @@ public:
         return writer;
     }
 
-    void hand_over(std::FILE* fp, const unsigned char* data, std::size_t n, BufferedFile::InFlight* state) {
+    void hand_over(OutputFile* file, const unsigned char* data, std::size_t n, BufferedFile::InFlight* state) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         state->busy = true;
-        jobs_.push_back(Job{fp, data, n, state});
+        jobs_.push_back(Job{file, data, n, state});
         work_.notify_one();
     }
 
@@ -47,7 +47,7 @@ public:
 
 private:
     struct Job {
-        std::FILE* fp;
+        OutputFile* file;
         const unsigned char* data;
         std::size_t n;
         BufferedFile::InFlight* state;
@@ -61,7 +61,7 @@ private:
             const Job job = jobs_.front();
             jobs_.pop_front();
             lock.unlock();
-            const bool ok = std::fwrite(job.data, 1, job.n, job.fp) == job.n;
+            const bool ok = job.file->write_all(job.data, job.n);
             lock.lock();
             job.state->failed = job.state->failed || !ok;
             job.state->busy = false;
@@ -79,13 +79,16 @@ private:
 
 }  // namespace
 
-BufferedFile::~BufferedFile() { close(); }
+// A file never closed is not complete: it is removed.
+BufferedFile::~BufferedFile() {
+    finish();
+    file_.discard();
+}
 
 bool BufferedFile::create(const std::filesystem::path& p) {
     close();
-    fp_ = std::fopen(p.c_str(), "wb");
-    if (!fp_) return false;
-    std::setvbuf(fp_, nullptr, _IONBF, 0);
+    if (!file_.create(p)) return false;
+    open_ = true;
     buf_.reset(new unsigned char[kBufferSize]);  // no need to clear it
     capacity_ = kBufferSize;
     used_ = 0;
@@ -99,24 +102,24 @@ void BufferedFile::wait_written() {
 }
 
 void BufferedFile::hand_over() {
-    if (!fp_ || used_ == 0) return;
+    if (!open_ || used_ == 0) return;
     wait_written();
     if (!spare_) spare_.reset(new unsigned char[capacity_]);
     buf_.swap(spare_);
-    BackgroundWriter::instance().hand_over(fp_, spare_.get(), used_, &in_flight_);
+    BackgroundWriter::instance().hand_over(&file_, spare_.get(), used_, &in_flight_);
     used_ = 0;
 }
 
 void BufferedFile::write_out_now() {
     wait_written();
-    if (!fp_ || used_ == 0) return;
-    if (std::fwrite(buf_.get(), 1, used_, fp_) != used_) failed_ = true;
+    if (!open_ || used_ == 0) return;
+    if (!file_.write_all(buf_.get(), used_)) failed_ = true;
     used_ = 0;
 }
 
 void BufferedFile::make_room(std::size_t n) {
     hand_over();
-    if (n > capacity_ && fp_) {  // a record larger than the buffer
+    if (n > capacity_ && open_) {  // a record larger than the buffer
         wait_written();
         buf_.reset(new unsigned char[n]);
         spare_.reset();
@@ -125,14 +128,14 @@ void BufferedFile::make_room(std::size_t n) {
 }
 
 void BufferedFile::write_through(const void* data, std::size_t n) {
-    if (!fp_ || n == 0) return;
+    if (!open_ || n == 0) return;
     const auto* p = static_cast<const unsigned char*>(data);
     written_ += n;
     if (used_ + n > capacity_) {
         hand_over();
         if (n >= capacity_) {
             wait_written();
-            if (std::fwrite(p, 1, n, fp_) != n) failed_ = true;
+            if (!file_.write_all(p, n)) failed_ = true;
             return;
         }
     }
@@ -141,25 +144,32 @@ void BufferedFile::write_through(const void* data, std::size_t n) {
 }
 
 void BufferedFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
-    if (!fp_) return;
+    if (!open_) return;
     write_out_now();
-    if (std::fseek(fp_, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, n, fp_) != n)
-        failed_ = true;
+    if (!file_.write_all_at(offset, data, n)) failed_ = true;
     if (offset + n > written_) written_ = offset + n;
-    if (std::fseek(fp_, 0, SEEK_END) != 0) failed_ = true;
 }
 
-bool BufferedFile::close() {
-    if (!fp_) return !failed_;
+bool BufferedFile::finish() {
+    if (!open_) return !failed_;
     write_out_now();
-    if (std::fclose(fp_) != 0) failed_ = true;
-    fp_ = nullptr;
+    if (!file_.close_fd()) failed_ = true;
+    open_ = false;
     buf_.reset();
     spare_.reset();
     capacity_ = 0;
     used_ = 0;
     return !failed_;
+}
+
+bool BufferedFile::close() {
+    const bool was_open = open_;
+    const bool ok = finish();
+    if (!was_open) return ok;
+    if (ok && file_.commit()) return true;
+    file_.discard();
+    failed_ = true;
+    return false;
 }
 
 }  // namespace grivlet

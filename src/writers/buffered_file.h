@@ -5,6 +5,10 @@
 // of every open file in the order they were handed over, while the caller
 // fills a second buffer: copying the bytes into the operating system overlaps
 // making the next ones. The bytes reach each file in the order written.
+//
+// The file is an OutputFile: written under a temporary name, renamed into
+// place by close() when every write succeeded (or by the owner of a set of
+// files through finish() and output()), removed otherwise.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+#include "writers/output_file.h"
 
 namespace grivlet {
 
@@ -22,8 +28,9 @@ public:
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
-    bool create(const std::filesystem::path& p);  // truncates
-    bool is_open() const { return fp_ != nullptr; }
+    // Creates the temporary file for p; p itself appears at close().
+    bool create(const std::filesystem::path& p);
+    bool is_open() const { return open_; }
     void write(const void* data, std::size_t n) {
         // The common case, room in the buffer, without a call; capacity_ is 0
         // while no file is open, and n == 0 takes the other way too.
@@ -49,7 +56,13 @@ public:
     // Overwrites bytes at an absolute offset (everything before is written first).
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     std::uint64_t size() const { return written_; }
-    bool close();  // false when a write failed
+    // Writes out and renames the file into place; false (file removed) when a
+    // write failed.
+    bool close();
+    // Writes out and closes; the file stays pending in output() for the owner
+    // of a set to commit or discard. False when a write failed.
+    bool finish();
+    OutputFile& output() { return file_; }
     bool failed() const { return failed_; }
 
     // The buffer in the background thread's hands; guarded by that thread's lock.
@@ -65,7 +78,8 @@ private:
     void wait_written();   // until the buffer in flight is written
     void write_through(const void* data, std::size_t n);
 
-    std::FILE* fp_ = nullptr;
+    OutputFile file_;
+    bool open_ = false;
     std::unique_ptr<unsigned char[]> buf_;    // being filled; allocated while a file is open
     std::unique_ptr<unsigned char[]> spare_;  // in flight or free; made at the first hand-over
     std::size_t capacity_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "writers/output_file.h"
+
 namespace grivlet {
 namespace {
 
@@ -63,10 +65,8 @@ bool write_prj(const std::filesystem::path& base_path, int zone) {
     if (!text) return false;
     std::filesystem::path p = base_path;
     p += ".prj";
-    std::FILE* fp = std::fopen(p.c_str(), "wb");
-    if (!fp) return false;
-    const bool ok = std::fwrite(text->data(), 1, text->size(), fp) == text->size();
-    return std::fclose(fp) == 0 && ok;
+    OutputFile file;
+    return write_pending(file, p, *text) && file.commit();
 }
 
 }  // namespace grivlet

@@ -65,17 +65,9 @@ std::filesystem::path with_ext(const std::filesystem::path& base, const char* ex
     return p;
 }
 
-void remove_file(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
-}
-
-// Writes the code page file that tells readers the table is CP932.
-void write_cpg(const std::filesystem::path& base) {
-    BufferedFile f;
-    if (!f.create(with_ext(base, ".cpg"))) return;
-    f.write("932", 3);
-    f.close();
+// Writes the code page file that tells readers the table is CP932 (pending).
+bool write_cpg(OutputFile& file, const std::filesystem::path& base) {
+    return write_pending(file, with_ext(base, ".cpg"), "932");
 }
 
 // Bytes of the longest run of whole CP932 characters of text within width.
@@ -179,12 +171,8 @@ ShapeHeader header_for(const ShapePoint* points, int count, int shape_type) {
 
 ShapeWriter::ShapeWriter() = default;
 
-ShapeWriter::~ShapeWriter() {
-    if (set_open_)
-        close(-1);
-    else if (table_open_)
-        close_table_only();
-}
+// A set never closed is not complete: its files are removed.
+ShapeWriter::~ShapeWriter() { discard_files(); }
 
 void ShapeWriter::clear_fields(int n) {
     declared_ = std::clamp(n, 0, kMaxFields);
@@ -207,13 +195,8 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     if (table_open_) close_table_only();
     base_ = base_path;
     if (!shx_.create(with_ext(base_, ".shx"))) return false;
-    if (!shp_.create(with_ext(base_, ".shp"))) {
-        shx_.close();
-        return false;
-    }
-    if (!dbf_.create(with_ext(base_, ".dbf"))) {
-        shx_.close();
-        shp_.close();
+    if (!shp_.create(with_ext(base_, ".shp")) || !dbf_.create(with_ext(base_, ".dbf"))) {
+        discard_files();
         return false;
     }
     shape_type_ = shape_type;
@@ -221,7 +204,7 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     index_words_ = 50;
     record_count_ = 0;
     table_row_count_ = 0;
-    overflow_total_ = 0;
+    reset_overflows();
     unsigned char h[100];
     const double zero[4] = {0, 0, 0, 0};
     shape_header(h, shape_type_, 50, zero);
@@ -428,6 +411,7 @@ int ShapeWriter::write_attributes() {
                 // Does not fit: the dBASE overflow mark instead of a wrong number.
                 std::memset(out, '*', width);
                 ++overflows;
+                ++field_overflows_[i];
             } else {
                 std::memcpy(out + (width - len), text, len);  // right-aligned
             }
@@ -456,13 +440,31 @@ void ShapeWriter::finish_table(int rows) {
     dbf_.write_at(4, n, 4);
 }
 
-void ShapeWriter::remove_files(bool with_shapes) {
+void ShapeWriter::discard_files() {
+    shx_.finish();
+    shp_.finish();
+    dbf_.finish();
+    shx_.output().discard();
+    shp_.output().discard();
+    dbf_.output().discard();
+    set_open_ = false;
+    table_open_ = false;
+}
+
+// An empty set replaces the set of an earlier run under its name by nothing.
+void ShapeWriter::remove_earlier_set(bool with_shapes) {
+    std::error_code ec;
     if (with_shapes) {
-        remove_file(with_ext(base_, ".shx"));
-        remove_file(with_ext(base_, ".shp"));
+        std::filesystem::remove(with_ext(base_, ".shx"), ec);
+        std::filesystem::remove(with_ext(base_, ".shp"), ec);
     }
-    remove_file(with_ext(base_, ".dbf"));
-    remove_file(with_ext(base_, ".cpg"));
+    std::filesystem::remove(with_ext(base_, ".dbf"), ec);
+    std::filesystem::remove(with_ext(base_, ".cpg"), ec);
+}
+
+void ShapeWriter::reset_overflows() {
+    overflow_total_ = 0;
+    std::fill(std::begin(field_overflows_), std::end(field_overflows_), 0);
 }
 
 bool ShapeWriter::close(int zone) {
@@ -474,16 +476,24 @@ bool ShapeWriter::close(int zone) {
     shape_header(h, shape_type_, main_words_, extent);
     shp_.write_at(0, h, 100);
     finish_table(record_count_);
-    bool ok = shx_.close();
-    ok = shp_.close() && ok;
-    ok = dbf_.close() && ok;
-    if (record_count_ == 0) {
-        remove_files(true);
+    bool ok = shx_.finish();
+    ok = shp_.finish() && ok;
+    ok = dbf_.finish() && ok;
+    if (record_count_ == 0 || !ok) {
+        discard_files();
+        if (ok) remove_earlier_set(true);
         return ok;
     }
-    if (zone >= 0) write_prj(base_, zone);
-    write_cpg(base_);
-    return ok;
+    OutputFile prj, cpg;
+    if (const auto text = zone >= 0 ? prj_text(zone) : std::nullopt)
+        ok = write_pending(prj, with_ext(base_, ".prj"), *text);
+    ok = ok && write_cpg(cpg, base_);
+    if (!ok) {
+        discard_files();
+        return false;
+    }
+    OutputFile* const set[] = {&shx_.output(), &shp_.output(), &dbf_.output(), &prj, &cpg};
+    return commit_all(set, std::size(set));
 }
 
 bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {
@@ -492,7 +502,7 @@ bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {
     base_ = base_path;
     if (!dbf_.create(with_ext(base_, ".dbf"))) return false;
     table_row_count_ = 0;
-    overflow_total_ = 0;
+    reset_overflows();
     write_table_header();
     table_open_ = true;
     return true;
@@ -502,13 +512,20 @@ bool ShapeWriter::close_table_only() {
     if (!table_open_) return true;
     table_open_ = false;
     finish_table(table_row_count_);
-    const bool ok = dbf_.close();
-    if (table_row_count_ == 0) {
-        remove_files(false);
+    bool ok = dbf_.finish();
+    if (table_row_count_ == 0 || !ok) {
+        discard_files();
+        if (ok) remove_earlier_set(false);
         return ok;
     }
-    write_cpg(base_);
-    return ok;
+    OutputFile cpg;
+    ok = write_cpg(cpg, base_);
+    if (!ok) {
+        discard_files();
+        return false;
+    }
+    OutputFile* const set[] = {&dbf_.output(), &cpg};
+    return commit_all(set, std::size(set));
 }
 
 }  // namespace grivlet

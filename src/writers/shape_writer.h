@@ -6,6 +6,9 @@
 // write_polygon; finally close(zone). A table-only layer: clear_fields,
 // define_field x n, create_table_only, per row: set values, write_attributes;
 // close_table_only. A set or table without records leaves no files behind.
+// The files are written under temporary names and renamed into place
+// together at close when every write succeeded; a set that fails, or that is
+// never closed, leaves no file under a final name.
 //
 // Text values are program text (CP932). Output is buffered; the bytes on disk
 // are those of the record-by-record layout of the formats.
@@ -92,15 +95,21 @@ public:
     int record_count() const { return record_count_; }
     int table_row_count() const { return table_row_count_; }
     int declared_field_count() const { return declared_; }
-    // Values that overflowed their field since create / create_table_only.
+    // Values that overflowed their field since create / create_table_only:
+    // in all fields, and in field i.
     int overflow_count() const { return overflow_total_; }
+    int overflow_count(int field) const {
+        return field >= 0 && field < kMaxFields ? field_overflows_[field] : 0;
+    }
     const std::filesystem::path& base_path() const { return base_; }
 
 private:
     void write_table_header();
     void write_index_entry(int content_words);
     void finish_table(int rows);
-    void remove_files(bool with_shapes);
+    void discard_files();
+    void remove_earlier_set(bool with_shapes);
+    void reset_overflows();
 
     int declared_ = 0;
     int defined_ = 0;
@@ -111,6 +120,7 @@ private:
     std::int64_t main_words_ = 50;
     std::int64_t index_words_ = 50;
     int overflow_total_ = 0;
+    int field_overflows_[kMaxFields] = {};
     BufferedFile shp_, shx_, dbf_;
     std::filesystem::path base_;
     bool set_open_ = false;

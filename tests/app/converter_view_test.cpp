@@ -262,7 +262,7 @@ TEST_F(ConverterViewTest, GridOutputDisablesTheProjectionRadios) {
     EXPECT_TRUE(on->isEnabled());
 }
 
-TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsProgramText) {
+TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsPathText) {
     auto model = model_10000();
     ConverterView view(*model, runner, host);
     QLineEdit* name = view.layer_edit(2);
@@ -271,7 +271,11 @@ TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsProgramText) {
     QTest::keyClicks(name, "douro");
     EXPECT_EQ(model->layers()[2].name, "douro");
     view.output_edit()->setText(QStringLiteral("/出力/先"));
-    EXPECT_EQ(model->output_folder, J("/出力/先"));
+    EXPECT_EQ(model->output_folder, "/出力/先");
+    // A name outside CP932 (as pasted into the edit) is kept as typed.
+    name->setText(QStringLiteral("naïve 😀"));
+    emit name->textEdited(name->text());
+    EXPECT_EQ(model->layers()[2].name, "naïve 😀");
     // 参照: the chosen folder replaces the text; a cancelled browser leaves it.
     runner.folders << "/chosen" << "";
     click(view, "button1009");

@@ -11,6 +11,7 @@
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "writers/output_file.h"
 
 namespace grivlet {
 namespace {
@@ -65,7 +66,7 @@ struct Fixture {
         dlg->input_folder = dir.path();
         dlg->initialise();
     }
-    std::string out(const std::string& name) const { return path_to_text(dir / name); }
+    std::string out(const std::string& name) const { return (dir / name).string(); }  // path text
 };
 
 std::vector<SheetRow> four_sheets() {
@@ -205,7 +206,7 @@ TEST(DialogConvert, TrailingSeparatorDroppedFolderCreatedTextStoredAsTyped) {
     Fixture f("10000", four_sheets());
     f.dlg->add({2, 0});
     f.dlg->set_layer_on(1, false);
-    f.dlg->set_layer_name(2, J("道路"));
+    f.dlg->set_layer_name(2, "道路");  // path text, as the edit hands it over
     f.dlg->output_folder = f.out("out") + "/";
     EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kConverted);
     EXPECT_TRUE(fs::is_directory(f.dir / "out"));
@@ -215,7 +216,7 @@ TEST(DialogConvert, TrailingSeparatorDroppedFolderCreatedTextStoredAsTyped) {
     EXPECT_EQ(r.input_folder, f.dir.path());
     EXPECT_EQ(first_cells(r.sheets), (std::vector<std::string>{"0001", "0003"}));
     EXPECT_EQ(r.layer_on, (std::vector<int>{1, 0, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(r.layer_names[2], J("道路"));
+    EXPECT_EQ(r.layer_names[2], "道路");
     EXPECT_EQ(r.layer_names[7], "chuki");
     EXPECT_EQ(r.zone, 9);
     // The dialog is ready for another run with its lists as they were.
@@ -229,7 +230,7 @@ TEST(DialogConvert, TrailingSeparatorDroppedFolderCreatedTextStoredAsTyped) {
     SettingsStore store(f.dir / "settings");
     const std::string key = J("Software\\Halvorn\\Plotmere\\S10000\\Parameters");
     EXPECT_EQ(store.read(key, "OutputPath").value_or("?"), f.out("out") + "/");
-    EXPECT_EQ(store.read(key, "ShapeName03").value_or("?"), J("道路"));
+    EXPECT_EQ(store.read(key, "ShapeName03").value_or("?"), J("道路"));  // stored as program text
     EXPECT_EQ(store.read(key, "ShapeName02").value_or("?"), "gyosei");  // unticked layers too
     EXPECT_EQ(store.read(key, "ShapeName08").value_or("?"), "chuki");
     EXPECT_FALSE(store.read(key, "ShapeName09").has_value());
@@ -247,8 +248,8 @@ TEST(DialogConvert, SettingsAreWrittenAfterAFailedRunAndReadBackByTheNextDialog)
         ASSERT_TRUE(dlg->scan_folder(dir.path()));
         dlg->initialise();
         dlg->add_all();
-        dlg->set_layer_name(6, J("注記２"));
-        dlg->output_folder = path_to_text(dir / "o");
+        dlg->set_layer_name(6, "注記２");
+        dlg->output_folder = (dir / "出力").string();
         EXPECT_EQ(dlg->convert(), ConvertOutcome::kNotRun);
     }
     auto ds = std::make_unique<FakeDataSet>();
@@ -259,9 +260,36 @@ TEST(DialogConvert, SettingsAreWrittenAfterAFailedRunAndReadBackByTheNextDialog)
     EXPECT_EQ(dlg->output_folder, "");
     EXPECT_EQ(dlg->layers()[6].name, "chuki");
     dlg->initialise();
-    EXPECT_EQ(dlg->output_folder, path_to_text(dir / "o"));
-    EXPECT_EQ(dlg->layers()[6].name, J("注記２"));
+    EXPECT_EQ(dlg->output_folder, (dir / "出力").string());
+    EXPECT_EQ(dlg->layers()[6].name, "注記２");
     EXPECT_EQ(dlg->layers()[0].name, "all");
+}
+
+TEST(DialogConvert, NamesOutsideCp932ReachTheRequestUnchanged) {
+    Fixture f("10000", four_sheets());
+    f.dlg->add({0});
+    f.dlg->set_layer_name(0, "naïve 😀");
+    f.dlg->output_folder = f.out("naïve 😀");
+    EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kConverted);
+    ASSERT_EQ(f.data->runs.size(), 1u);
+    EXPECT_EQ(f.data->runs[0].output_folder, f.dir / "naïve 😀");
+    EXPECT_EQ(f.data->runs[0].layer_names[0], "naïve 😀");
+    EXPECT_TRUE(fs::is_directory(f.dir / "naïve 😀"));
+}
+
+TEST(DialogConvert, FolderThatAnotherRunHoldsIsRefused) {
+    Fixture f("10000", four_sheets());
+    f.dlg->add({0});
+    fs::create_directory(f.dir / "busy");
+    f.dlg->output_folder = f.out("busy");
+    OutputFolderLock other_run;
+    ASSERT_TRUE(other_run.acquire(f.dir / "busy"));
+    EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kRefused);
+    EXPECT_TRUE(f.data->runs.empty());
+    ASSERT_EQ(f.host.message_boxes.size(), 1u);
+    EXPECT_EQ(f.host.message_boxes[0], folder_in_use_text());
+    other_run.release();
+    EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kConverted);
 }
 
 TEST(DialogConvert, WithoutASettingsStoreNothingIsReadOrWritten) {

@@ -257,7 +257,7 @@ TEST(CdmDlg, ItemDialogEnableRules) {
 TEST(CdmDlg, ChecksOfConvert) {
     TempDir out;
     Dialog d(basic());
-    d.dlg.output_folder = path_to_text(out / "new");
+    d.dlg.output_folder = (out / "new").string();
     EXPECT_EQ(d.dlg.convert(), ConvertOutcome::kRefused);
     ASSERT_EQ(d.host.message_boxes.size(), 1u);
     EXPECT_EQ(d.host.message_boxes[0], J("変換対象データを選択してください。"));
@@ -265,7 +265,7 @@ TEST(CdmDlg, ChecksOfConvert) {
     d.host.message_boxes.clear();
     d.dlg.clear_all_items();
     EXPECT_EQ(d.dlg.convert(), ConvertOutcome::kRefused);
-    d.dlg.output_folder = path_to_text(out / "a" / "b");
+    d.dlg.output_folder = (out / "a" / "b").string();
     d.dlg.set_layer_on(d.row_of(3001), true);
     EXPECT_EQ(d.dlg.convert(), ConvertOutcome::kRefused);
     ASSERT_EQ(d.host.message_boxes.size(), 2u);
@@ -286,13 +286,13 @@ TEST(CdmDlg, ConvertHandsItemsFieldsAndZone) {
     d.dlg.clear_all_items();
     CDmSelDlg sel(d.dlg, d.row_of(3001));
     sel.set_convert(true);
-    sel.name = J("建物");
+    sel.name = "建物";  // path text, as the edit hands it over
     sel.attribute = true;
     sel.field_name = "NUM";
     sel.close();
     // Zone code from the combos: the user picks zone 8.
     d.dlg.set_zone_choice(8);
-    d.dlg.output_folder = path_to_text(out.path()) + "/";
+    d.dlg.output_folder = out.path().string() + "/";
     EXPECT_EQ(d.dlg.build_request().zone, 2008);
     ASSERT_EQ(d.dlg.convert(), ConvertOutcome::kConverted);
     const fs::path base = out / fs::path(u8"建物");

@@ -139,14 +139,14 @@ TEST_F(DmGdal, DialogModelConversionReadsBack) {
     dlg.clear_all_items();
     CDmSelDlg sel(dlg, dlg.layer_index(8107));
     sel.set_convert(true);
-    sel.name = J("注記");
+    sel.name = "注記";  // path text, as the edit hands it over
     sel.close();
     CDmSelDlg poly(dlg, dlg.layer_index(3001));
     poly.set_convert(true);
     poly.attribute = true;
     poly.field_name = J("番号");
     poly.close();
-    dlg.output_folder = path_to_text(out.path());
+    dlg.output_folder = out.path().string();
     ASSERT_EQ(dlg.convert(), ConvertOutcome::kConverted);
     ASSERT_EQ(host.completions.size(), 1u);
 

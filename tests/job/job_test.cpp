@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "job/close_outputs.h"
 #include "job/error_log.h"
 #include "job/run_frame.h"
 #include "job/work_job.h"
@@ -87,6 +88,60 @@ TEST(ErrorLog, CleanRunDeletesTheLogOfAnEarlierRun) {
     EXPECT_TRUE(host.opened_logs.empty());
 }
 
+TEST(ErrorLog, LogThatCannotBeWrittenIsSaidAndLeavesNoFile) {
+    TempDir dir;
+    RecordingHost host;
+    ErrorLog log;
+    ASSERT_TRUE(log.open(dir.path()));
+    {
+        test::FileSizeLimit full_disk(10);
+        log.log(J("入力ファイル a.csv が開けません。\n"));
+    }
+    EXPECT_TRUE(log.failed());
+    EXPECT_FALSE(log.finish(host, completion_text_shape()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(host.opened_logs.empty());
+    EXPECT_TRUE(host.completions.empty());
+    ASSERT_EQ(host.message_boxes.size(), 1u);
+    EXPECT_NE(host.message_boxes[0].find(J(" の書き込みに失敗しました。")), std::string::npos);
+}
+
+TEST(CloseOutputs, OverflowsAndFailuresAreLoggedAndCounted) {
+    TempDir dir;
+    ErrorLog log;
+    ASSERT_TRUE(log.open(dir.path()));
+    ShapeWriter w;
+    w.clear_fields(3);
+    w.define_field("A", 'N', 2, 0);
+    w.define_field("B", 'N', 3, 0);
+    w.define_field("C", 'N', 2, 0);
+    ASSERT_TRUE(w.create(dir / "道路", kShapePoint));
+    for (const char* a : {"1", "100", "-99"}) {
+        w.fields[0].value = a;
+        w.fields[1].value = "5";
+        w.fields[2].value = "1000";
+        w.write_point(0, 0);
+    }
+    EXPECT_TRUE(close_set(w, -1, log));
+    EXPECT_EQ(log.count(), 2);
+
+    ShapeWriter big;
+    big.clear_fields(1);
+    big.define_field("T", 'C', 200, 0);
+    ASSERT_TRUE(big.create(dir / "big", kShapePoint));
+    for (int i = 0; i < 100; ++i) big.write_point(i, i);
+    {
+        test::FileSizeLimit full_disk(4096);
+        EXPECT_FALSE(close_set(big, -1, log));
+    }
+    EXPECT_EQ(log.count(), 3);
+    RecordingHost host;
+    EXPECT_TRUE(log.finish(host, completion_text_shape()));
+    EXPECT_EQ(test::read_file(dir / "errorlog.txt"),
+              J("道路: 2 values did not fit field A\r\n道路: 3 values did not fit field C\r\n"
+                "big の書き込みに失敗しました。\r\n"));
+}
+
 TEST(RunFrame, BeginAndFinish) {
     TempDir dir;
     RecordingHost host;
@@ -95,8 +150,10 @@ TEST(RunFrame, BeginAndFinish) {
     ASSERT_EQ(host.progress_updates.size(), 1u);
     EXPECT_EQ(host.progress_updates[0].message, J("変換するための情報を読み込んでいます。"));
     EXPECT_EQ(frame.progress().total, 100);
-    EXPECT_TRUE(std::filesystem::exists(dir / "errorlog.txt"));
-    frame.finish();
+    // The log is written under a temporary name until the run ends.
+    EXPECT_FALSE(std::filesystem::exists(dir / "errorlog.txt"));
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(frame.finish());
     EXPECT_EQ(host.progress_closes, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "errorlog.txt"));
     ASSERT_EQ(host.completions.size(), 1u);

@@ -37,6 +37,20 @@ CommandResult run_command(const std::vector<std::string>& argv);
 // True when a program is found on PATH.
 bool have_program(const std::string& name);
 
+// While it lives, no file this process writes may grow past bytes: writes
+// beyond fail (EFBIG) as on a full disk; SIGXFSZ is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t old_soft_;
+    void (*old_handler_)(int);
+};
+
 // Source and build trees (from GRIVLET_SOURCE_DIR / GRIVLET_BINARY_DIR, set by CTest).
 std::filesystem::path source_dir();
 std::filesystem::path binary_dir();

@@ -53,14 +53,16 @@ TEST(BufferedFile, InterleavedFilesKeepTheirBytesInOrder) {
 }
 
 // A write that fails in the background is reported by close.
-TEST(BufferedFile, FailedWriteIsReportedAtClose) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST(BufferedFile, FailedWriteIsReportedAtCloseAndLeavesNoFile) {
+    test::TempDir dir;
+    test::FileSizeLimit full_disk(64 * 1024);
     BufferedFile f;
-    ASSERT_TRUE(f.create("/dev/full"));
+    ASSERT_TRUE(f.create(dir / "big.bin"));
     const std::vector<char> piece(100 * 1024, 'x');
     for (int i = 0; i < 8; ++i) f.write(piece.data(), piece.size());
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.failed());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

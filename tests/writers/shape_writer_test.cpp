@@ -331,18 +331,24 @@ TEST(ShapeWriter, TableOnlyAndReuse) {
     EXPECT_FALSE(fs::exists(dir / "t.shp"));
     EXPECT_FALSE(fs::exists(dir / "t.prj"));
 
-    // The field list survives and serves the next set; a destroyed writer closes
-    // its open set without a projection file.
+    // The field list survives and serves the next set.
+    ASSERT_TRUE(w.create(dir / "p", kShapePoint));
+    w.write_point(1, 1);
+    ASSERT_TRUE(w.close(-1));
+    EXPECT_EQ(read_bytes(dir / "p.shp").size(), 128u);
+    EXPECT_EQ(be32(read_bytes(dir / "p.shx"), 24), 54);
+    EXPECT_FALSE(fs::exists(dir / "p.prj"));
+    // A writer destroyed with its set open (a run that ended early) leaves
+    // nothing of that set.
     {
         ShapeWriter w2;
         w2.clear_fields(1);
         w2.define_field("CODE", 'C', 3, 0);
-        ASSERT_TRUE(w2.create(dir / "p", kShapePoint));
+        ASSERT_TRUE(w2.create(dir / "q", kShapePoint));
         w2.write_point(1, 1);
     }
-    EXPECT_EQ(read_bytes(dir / "p.shp").size(), 128u);
-    EXPECT_EQ(be32(read_bytes(dir / "p.shx"), 24), 54);
-    EXPECT_FALSE(fs::exists(dir / "p.prj"));
+    EXPECT_FALSE(fs::exists(dir / "q.shp"));
+    EXPECT_FALSE(fs::exists(dir / "q.dbf"));
 }
 
 TEST(ShapeWriter, CreateFailsWithoutFolder) {

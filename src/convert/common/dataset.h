@@ -24,7 +24,8 @@ struct SheetRow {
 struct ConvertRequest {
     std::vector<SheetRow> sheets;          // rows of the target list, in list order
     std::vector<int> layer_on;             // per layer in dialog order, 0 or 1
-    std::vector<std::string> layer_names;  // per layer: output base name (program text)
+    std::vector<std::string> layer_names;  // per layer: output base name (path text: the file
+                                           // system's bytes, not CP932)
     std::filesystem::path input_folder;
     std::filesystem::path output_folder;   // exists; trailing separator dropped
     std::vector<int> options;              // chosen index per option group, catalogue order

@@ -11,6 +11,7 @@
 
 #include "convert/dm/dm_read_ahead.h"
 #include "convert/dm/dm_reader.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "writers/number_text.h"
@@ -119,7 +120,7 @@ bool create_layer(Layer& layer, const std::filesystem::path& folder) {
     }
     w.extent[0] = w.extent[1] = kExtentStart;
     w.extent[2] = w.extent[3] = -kExtentStart;
-    return w.create(folder / text_to_path(item.name), shape_type);
+    return w.create(folder / item.name, shape_type);
 }
 
 // Writes the elements of one sheet into the layers of their group.
@@ -296,10 +297,9 @@ bool run_conversion(const RunInput& input, Host& host) {
 
     for (auto& l : layers) {
         if (!l->open) continue;
-        if (!l->writer.close(input.zone)) log.log(cannot_create_text(l->item->type));
+        close_set(l->writer, input.zone, log, cannot_create_text(l->item->type));
     }
-    frame.finish();
-    return true;
+    return frame.finish();
 }
 
 }  // namespace grivlet::dm

@@ -9,6 +9,7 @@
 #include "convert/legacy/boundary_text.h"
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/legacy/field_values.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -249,7 +250,7 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
         define_set(i);
         ShapeWriter& w = writers_[static_cast<std::size_t>(i)];
         std::copy(box, box + 4, w.extent);
-        if (!w.create(output_folder / text_to_path(names[static_cast<std::size_t>(i)]),
+        if (!w.create(output_folder / names[static_cast<std::size_t>(i)],
                       kSetDefs[i].shape_type)) {
             log.log(J("シェープファイル ") + J(kSetDefs[i].label) + J("が作成できません。\n"));
             created = false;
@@ -290,16 +291,15 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
         }
         for (int i = 0; i < kSets; ++i)
             if (writers_[static_cast<std::size_t>(i)].set_open())
-                writers_[static_cast<std::size_t>(i)].close(zone);
+                close_set(writers_[static_cast<std::size_t>(i)], zone, log);
         reader_.log = nullptr;
     }
     // Sets created before a failed one are closed by their writers without a
     // projection file; being empty they leave no files.
     for (auto& w : writers_)
-        if (w.set_open()) w.close(-1);
+        if (w.set_open()) close_set(w, -1, log);
 
-    frame.finish();
-    return true;
+    return frame.finish();
 }
 
 bool BoundaryDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {

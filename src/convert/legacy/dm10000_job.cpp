@@ -15,6 +15,7 @@
 #include "convert/common/fixed_columns.h"
 #include "convert/common/line_end.h"
 #include "convert/legacy/field_values.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 
@@ -487,7 +488,7 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
         ShapeWriter& w = sets[static_cast<std::size_t>(i)];
         std::copy(box, box + 4, w.extent);
         define_fields(w, i);
-        if (!w.create(output_folder / text_to_path(names[static_cast<std::size_t>(i)]),
+        if (!w.create(output_folder / names[static_cast<std::size_t>(i)],
                       kSets[i].shape_type)) {
             log.log(J(kSets[i].failure));
             created_all = false;
@@ -524,9 +525,8 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
     }
 
     for (int i = 0; i < kDm10000Sets; ++i)
-        if (on[static_cast<std::size_t>(i)]) sets[static_cast<std::size_t>(i)].close(created_all ? zone : -1);
-    frame.finish();
-    return true;
+        if (on[static_cast<std::size_t>(i)]) close_set(sets[static_cast<std::size_t>(i)], created_all ? zone : -1, log);
+    return frame.finish();
 }
 
 }  // namespace grivlet

@@ -7,6 +7,7 @@
 
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/field_values.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -222,7 +223,7 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
         define_set(i);
         ShapeWriter& w = writers_[static_cast<std::size_t>(i)];
         std::copy(box, box + 4, w.extent);
-        if (!w.create(output_folder / text_to_path(names[static_cast<std::size_t>(i)]),
+        if (!w.create(output_folder / names[static_cast<std::size_t>(i)],
                       kSetDefs[i].shape_type)) {
             log.log(J(kSetDefs[i].message));
             created = false;
@@ -263,16 +264,15 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
             if (layers == 0 && log.count() == problems) host_.skipped(sheet.path, kNoSheetHeader);
         }
         for (auto& w : writers_)
-            if (w.set_open()) w.close(zone);
+            if (w.set_open()) close_set(w, zone, log);
         reader_.log = nullptr;
     }
     // Sets created before a failed one are closed without a projection file;
     // being empty they leave no files.
     for (auto& w : writers_)
-        if (w.set_open()) w.close(-1);
+        if (w.set_open()) close_set(w, -1, log);
 
-    frame.finish();
-    return true;
+    return frame.finish();
 }
 
 bool JmcDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {

@@ -12,6 +12,7 @@
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/mesh/mesh_geometry.h"
 #include "convert/mesh/mesh_io.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -267,10 +268,9 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 writer.write_point(p.x, p.y);
             });
         }
-        writer.close(request.zone);
+        close_set(writer, request.zone, frame.log());
     }
-    frame.finish(completion_text_shape());
-    return true;
+    return frame.finish(completion_text_shape());
 }
 
 std::unique_ptr<DataSet> make_mesh1km_dataset() {

@@ -18,6 +18,7 @@
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/mesh/mesh_geometry.h"
 #include "convert/mesh/mesh_io.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -109,7 +110,7 @@ void write_landuse_points(const ConvertRequest& request, const std::vector<MeshS
             if ((i + 1) % 4000 == 0) progress.advance(e.name, 1);
         }
     }
-    writer.close(request.zone);
+    close_set(writer, request.zone, frame.log());
 }
 
 void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshSheet>& sel,
@@ -135,7 +136,7 @@ void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshShe
     }
 
     AsciiGridWriter grid;
-    if (!grid.create(request.output_folder / text_to_path(grid_name))) {
+    if (!grid.create(mesh::output_base(request).concat(".asc"))) {
         log.log(grid_name + J(" がオープン出来ません。\n"));
         return;
     }
@@ -178,8 +179,7 @@ void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshShe
             if ((r + 1) % 10 == 0) progress.advance(writing, read);
         }
     }
-    if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
-    write_prj(mesh::output_base(request), zone);
+    close_grid(grid, zone, log, grid_name);
 }
 
 }  // namespace
@@ -258,8 +258,7 @@ bool Landuse10mDataSet::run(const ConvertRequest& request, Host& host) {
         write_landuse_points(request, sel, extent, frame);
     else if (area_)
         write_landuse_grid(request, sel, opened, extent, *area_, zone_code(request), frame);
-    frame.finish(grid ? completion_text_grid() : completion_text_shape());
-    return true;
+    return frame.finish(grid ? completion_text_grid() : completion_text_shape());
 }
 
 // ---- 1/10 subdivision -------------------------------------------------------------------
@@ -383,10 +382,9 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
                 writer.write_point(points[i].x, points[i].y);
             });
         }
-        writer.close(request.zone);
+        close_set(writer, request.zone, frame.log());
     }
-    frame.finish(completion_text_shape());
-    return true;
+    return frame.finish(completion_text_shape());
 }
 
 std::unique_ptr<DataSet> make_landuse10m_dataset() { return std::make_unique<Landuse10mDataSet>(); }

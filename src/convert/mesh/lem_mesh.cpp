@@ -20,6 +20,7 @@
 #include "convert/mesh/mesh_geometry.h"
 #include "convert/mesh/mesh_header.h"
 #include "convert/mesh/mesh_io.h"
+#include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -132,7 +133,7 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
             }
         }
     }
-    writer.close(request.zone);
+    close_set(writer, request.zone, frame.log());
 }
 
 // ---- 5 m/2 m/1 m mosaic ---------------------------------------------------------------
@@ -250,7 +251,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     }
 
     AsciiGridWriter grid;
-    if (!grid.create(request.output_folder / text_to_path(grid_name))) {
+    if (!grid.create(mesh::output_base(request).concat(".asc"))) {
         log.log(grid_name + J(" がオープン出来ません。\n"));
         return;
     }
@@ -309,8 +310,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
         hand_on(next_events, progress, log);
         read = next_read;
     }
-    if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
-    write_prj(mesh::output_base(request), zone);
+    close_grid(grid, zone, log, grid_name);
 }
 
 // ---- volcano grid ------------------------------------------------------------------------
@@ -334,7 +334,7 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
         return;
     }
     AsciiGridWriter grid;
-    if (!grid.create(request.output_folder / text_to_path(grid_name))) {
+    if (!grid.create(mesh::output_base(request).concat(".asc"))) {
         log.log(grid_name + J(" がオープン出来ません。\n"));
         return;
     }
@@ -381,8 +381,7 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
         grid.put_int_run(kNoData, cols);
         grid.end_row();
     }
-    if (!grid.close()) log.log(grid_name + J(" の書き込みに失敗しました。\n"));
-    write_prj(mesh::output_base(request), zone);
+    close_grid(grid, zone, log, grid_name);
 }
 
 }  // namespace
@@ -448,8 +447,7 @@ bool Mesh5mDataSet::run(const ConvertRequest& request, Host& host) {
         write_points(request, sel, extent, false, frame);
     else if (!sel.empty())
         write_mosaic(request, sel, opened, extent, zone_code(request), frame);
-    frame.finish(grid ? completion_text_grid() : completion_text_shape());
-    return true;
+    return frame.finish(grid ? completion_text_grid() : completion_text_shape());
 }
 
 // ---- 10 m volcano ----------------------------------------------------------------------
@@ -497,8 +495,7 @@ bool VolcanoDataSet::run(const ConvertRequest& request, Host& host) {
         write_points(request, sel, extent, true, frame);
     else if (!sel.empty())
         write_volcano_grid(request, sel.front(), zone_code(request), frame);
-    frame.finish(grid ? completion_text_grid() : completion_text_shape());
-    return true;
+    return frame.finish(grid ? completion_text_grid() : completion_text_shape());
 }
 
 std::unique_ptr<DataSet> make_mesh5m_dataset() { return std::make_unique<Mesh5mDataSet>(); }

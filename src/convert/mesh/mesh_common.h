@@ -29,9 +29,9 @@ void log_cannot_create_shape(ErrorLog& log);
 // What the host is told of a file that a scan cannot open (Host::skipped).
 inline constexpr const char* kCannotBeRead = "cannot be read";
 
-// The output base path: output folder + the output name (program text).
+// The output base path: output folder + the output name (layer 1, path text).
 std::filesystem::path output_base(const ConvertRequest& request);
-// The output name of the request (layer 1), program text.
+// The output name of the request (layer 1) as program text, for the log.
 std::string output_name(const ConvertRequest& request);
 
 // Writes P stored values in 50 progress steps: every P / 50 values (counted

@@ -78,11 +78,11 @@ void log_too_few_records(ErrorLog& log, const std::filesystem::path& p) {
 void log_cannot_create_shape(ErrorLog& log) { log.log(J("シェープファイルが作成できません。\n")); }
 
 std::string output_name(const ConvertRequest& request) {
-    return request.layer_names.empty() ? std::string() : request.layer_names.front();
+    return request.layer_names.empty() ? std::string() : utf8_to_cp932(request.layer_names.front());
 }
 
 std::filesystem::path output_base(const ConvertRequest& request) {
-    return request.output_folder / text_to_path(output_name(request));
+    return request.output_folder / (request.layer_names.empty() ? std::string() : request.layer_names.front());
 }
 
 // Tenths of magnitude up to 800000 survive the division and the rounding of
