@@ -123,6 +123,15 @@ void expect_bounds(const Row& r, const Totals& t, const std::string& x, const st
     EXPECT_REAL(r, "y1", t["max." + y]);
 }
 
+// A point set of kPointColumns: its count (records.<key>), coordinate sums
+// (sum.x.<key>, sum.y.<key>) and bounds (x.<key>, y.<key>).
+void expect_points(const Row& r, const Totals& t, const std::string& key) {
+    EXPECT_WHOLE(r, "n", t["records." + key]);
+    EXPECT_REAL(r, "sx", t["sum.x." + key]);
+    EXPECT_REAL(r, "sy", t["sum.y." + key]);
+    expect_bounds(r, t, "x." + key, "y." + key);
+}
+
 class LargeInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,11 +181,8 @@ TEST_F(LargeInput, Map10000TwoSheetsOfOneAndAHalfMegabytes) {
         if (layer == "73") more += ", SUM(ELEV) AS elev";
         if (layer == "81") more += ", SUM(HEIGHT) AS height, SUM(LENGTH(ANNO)) AS chars";
         const Row r(set(name), with(kPointColumns, more));
-        EXPECT_WHOLE(r, "n", t["records." + layer]);
-        EXPECT_REAL(r, "sx", t["sum.x." + layer]);
-        EXPECT_REAL(r, "sy", t["sum.y." + layer]);
+        expect_points(r, t, layer);
         EXPECT_WHOLE(r, "fileid", t["sum.fileid." + layer]);
-        expect_bounds(r, t, "x." + layer, "y." + layer);
         if (layer == "73") {
             EXPECT_REAL(r, "elev", t["sum.value.73"] / 1000);
         }
@@ -333,11 +339,10 @@ TEST_F(LargeInput, Mesh5mMosaicOfThreeByThreeSheetsToOneGrid) {
 
 // ---- DM ------------------------------------------------------------------------------------
 //
-// Each sheet is over 2 MiB. Until the DM memory fault is mended (a file over
-// about 2 MiB gives wrong directions; the readers branch mends it), this test fails on
-// the direction sums.
+// Each sheet is over 2 MiB, so the line reader refills its buffer with the
+// bytes of the next megabyte over the place of lines already handed out.
 
-TEST_F(LargeInput, DmSheetsOverTwoMebibytesNeedReadersFix) {
+TEST_F(LargeInput, DmTwoSheetsOverTwoMebibytes) {
     const Totals t = generate(dir, "large_dm_gen", {in().string(), "2", "2.5"});
     convert("dm", in(), out());
 
@@ -363,30 +368,21 @@ TEST_F(LargeInput, DmSheetsOverTwoMebibytesNeedReadersFix) {
     // Points with heights.
     {
         const Row r(set("dmdt7305"), with(kPointColumns, "SUM(ZCOORD) AS z, SUM(ELEV) AS elev"));
-        EXPECT_WHOLE(r, "n", t["records.7305"]);
-        EXPECT_REAL(r, "sx", t["sum.x.7305"]);
-        EXPECT_REAL(r, "sy", t["sum.y.7305"]);
-        expect_bounds(r, t, "x.7305", "y.7305");
+        expect_points(r, t, "7305");
         EXPECT_REAL(r, "z", t["sum.z.7305"]);
         EXPECT_WHOLE(r, "elev", t["sum.value.7305"]);
     }
     // Directions: at the first point, the angle to the second.
     {
         const Row r(set("dmdt3506"), with(kPointColumns, "SUM(DIRECTION) AS direction, SUM(ANGLE) AS angle"));
-        EXPECT_WHOLE(r, "n", t["records.3506"]);
-        EXPECT_REAL(r, "sx", t["sum.x.3506"]);
-        EXPECT_REAL(r, "sy", t["sum.y.3506"]);
-        expect_bounds(r, t, "x.3506", "y.3506");
+        expect_points(r, t, "3506");
         EXPECT_REAL(r, "direction", t["sum.direction.3506"]);
         EXPECT_REAL(r, "angle", t["sum.angle.3506"]);
     }
     // Annotations.
     {
         const Row r(set("dmdt8107"), with(kPointColumns, "SUM(ANGLE) AS angle, SUM(LENGTH(STRING)) AS chars"));
-        EXPECT_WHOLE(r, "n", t["records.8107"]);
-        EXPECT_REAL(r, "sx", t["sum.x.8107"]);
-        EXPECT_REAL(r, "sy", t["sum.y.8107"]);
-        expect_bounds(r, t, "x.8107", "y.8107");
+        expect_points(r, t, "8107");
         EXPECT_WHOLE(r, "angle", t["sum.angle.8107"]);
         EXPECT_WHOLE(r, "chars", t["text.chars.8107"]);
     }
