@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -199,6 +200,8 @@ struct BoundaryCase {
     const char* id;
     const char* megabytes;  // the generator writes whole files until it has this much
 };
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.id << ", " << c.megabytes << " MB"; }
 
 class LargeBoundary : public LargeInput, public ::testing::WithParamInterface<BoundaryCase> {};
 
