@@ -8,17 +8,26 @@
 // boundary_gen measure <program> [args...] runs the program (its output
 // discarded) and prints "<wall s> <cpu s (user + system)> <peak resident KB>",
 // times to the millisecond.
+//
+// With a fourth argument, boundary_gen writes the totals of what it wrote to
+// that file (see gen_totals.h): per layer code the lines, their points and
+// the range of those in degrees, the areas, their summed area in square
+// degrees (the shoelace of each cell's four lines), their representative
+// points and JIS codes; for JMC also the annotations.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "gen_totals.h"
 
 namespace {
 
@@ -96,11 +105,71 @@ std::vector<Edge> grid_edges() {
 int h_serial(int i, int j) { return i * kGrid + j + 1; }
 int v_serial(int i, int j) { return (kGrid + 1) * kGrid + i * (kGrid + 1) + j + 1; }
 
+// The points of an edge, in sheet units (0 to 10000 across the sheet).
+std::vector<std::pair<int, int>> edge_points(const Edge& e) {
+    std::vector<std::pair<int, int>> p;
+    for (int k = 0; k < kPerEdge; ++k)
+        p.emplace_back(e.x0 + (e.x1 - e.x0) * k / (kPerEdge - 1) + (k % 2) * 7,
+                       e.y0 + (e.y1 - e.y0) * k / (kPerEdge - 1) + (k % 3) * 5);
+    return p;
+}
+
+// ---- totals ----------------------------------------------------------------------------
+
+GenTotals totals;
+
+// The sheet being written: south-west corner and size in minutes.
+struct Frame {
+    double lon = 0, lat = 0, width = 0, height = 0;
+    double lon_deg(int x) const { return (x * width / 10000.0 + lon) / 60.0; }
+    double lat_deg(int y) const { return (y * height / 10000.0 + lat) / 60.0; }
+} frame;
+
+void count_line(const Edge& e, const std::string& layer, long line_code, long left_jis, long right_jis) {
+    totals.add("lines." + layer, 1);
+    totals.add("sum.linecode." + layer, static_cast<double>(line_code));
+    totals.add("sum.ljis." + layer, static_cast<double>(left_jis));
+    totals.add("sum.rjis." + layer, static_cast<double>(right_jis));
+    for (const auto& [x, y] : edge_points(e)) {
+        totals.add("vertices." + layer, 1);
+        totals.range("lon." + layer, frame.lon_deg(x));
+        totals.range("lat." + layer, frame.lat_deg(y));
+    }
+}
+
+// Cell (i, j): its area in square degrees (shoelace over its four lines, in
+// ring order) and, when given, its representative point and JIS code.
+void count_area(const std::vector<Edge>& edges, int i, int j, const std::string& layer, long jis) {
+    std::vector<std::pair<int, int>> ring;
+    const auto append = [&](int serial, bool forward) {
+        auto p = edge_points(edges[static_cast<std::size_t>(serial - 1)]);
+        if (!forward) std::reverse(p.begin(), p.end());
+        ring.insert(ring.end(), p.begin(), p.end());
+    };
+    append(h_serial(i, j), true);
+    append(v_serial(i, j + 1), true);
+    append(h_serial(i + 1, j), false);
+    append(v_serial(i, j), false);
+    double twice = 0;
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k)
+        twice += static_cast<double>(ring[k].first) * ring[k + 1].second -
+                 static_cast<double>(ring[k + 1].first) * ring[k].second;
+    const double units = (twice < 0 ? -twice : twice) / 2;
+    totals.add("areas." + layer, 1);
+    totals.add("area." + layer, units * (frame.width / 10000.0 / 60.0) * (frame.height / 10000.0 / 60.0));
+    totals.add("jis." + layer, static_cast<double>(jis));
+}
+
+void count_point(int x, int y, const std::string& what) {
+    totals.add("points." + what, 1);
+    totals.add("sum.lon." + what, frame.lon_deg(x));
+    totals.add("sum.lat." + what, frame.lat_deg(y));
+}
+
 void coordinates(Out& o, const Edge& e) {
+    const auto p = edge_points(e);
     for (int k = 0; k < kPerEdge; ++k) {
-        const int x = e.x0 + (e.x1 - e.x0) * k / (kPerEdge - 1) + (k % 2) * 7;
-        const int y = e.y0 + (e.y1 - e.y0) * k / (kPerEdge - 1) + (k % 3) * 5;
-        o.num(x, 5).num(y, 5);
+        o.num(p[static_cast<std::size_t>(k)].first, 5).num(p[static_cast<std::size_t>(k)].second, 5);
         if (k % 7 == 6 || k == kPerEdge - 1) o.end();
     }
 }
@@ -114,15 +183,19 @@ long boundary_body_lines(const std::vector<Edge>& edges) {
 }
 
 void boundary_layer(Out& o, int layer_code, const std::vector<Edge>& edges) {
+    const std::string layer = std::to_string(layer_code);
     o.text("H2").num(layer_code, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(boundary_body_lines(edges), 5).end(72);
     for (std::size_t s = 0; s < edges.size(); ++s) {
         o.text("L   ").num(1, 2).num(static_cast<long>(s + 1), 5).num(1101, 6).at(29).num(13101, 5).at(39).num(13102, 5)
             .at(49).num(kPerEdge, 6).end();
         coordinates(o, edges[s]);
+        count_line(edges[s], layer, 1101, 13101, 13102);
     }
     for (int i = 0; i < kGrid; ++i)
         for (int j = 0; j < kGrid; ++j) {
             const int step = 9000 / kGrid;
+            count_area(edges, i, j, layer, 13101 + i * kGrid + j);
+            count_point(500 + j * step + step / 2, 500 + i * step + step / 2, layer);
             o.text("A   ").num(13101 + i * kGrid + j, 5).at(14).num(500 + j * step + step / 2, 5)
                 .num(500 + i * step + step / 2, 5).num(1, 4).at(32);
             if (layer_code == 1)
@@ -148,9 +221,11 @@ void jmc_layer1(Out& o, const std::vector<Edge>& edges) {
             o.text("L ").num(1, 2).num(1, 2).num(static_cast<long>(s + 1), 5).num(1101, 6).at(29).num(13101, 5)
                 .num(13102, 5).num(kPerEdge, 6).end();
             coordinates(o, edges[s]);
+            count_line(edges[s], "1", 1101, 13101, 13102);
         }
         for (int i = 0; i < kGrid; ++i)
             for (int j = 0; j < kGrid; ++j) {
+                count_area(edges, i, j, "1", 13101 + i);
                 o.text("A ").num(1, 2).num(13101 + i, 5).num(i * kGrid + j + 1, 5).num(0, 5).num(0, 5).num(4, 4).end();
                 o.num(h_serial(i, j), 5).num(v_serial(i, j + 1), 5).num(-h_serial(i + 1, j), 5).num(-v_serial(i, j), 5).end();
             }
@@ -163,18 +238,28 @@ void jmc_line_layer(Out& o, int code, const std::vector<Edge>& edges, std::size_
         o.text("L ").num(code, 2).num(1, 2).num(static_cast<long>(s + 1), 5).num(code * 1000 + 1, 6).at(29).num(0, 5)
             .num(0, 5).num(kPerEdge, 6).end();
         coordinates(o, edges[s]);
+        count_line(edges[s], std::to_string(code), code * 1000 + 1, 0, 0);
     }
 }
 
 void jmc_notes(Out& o, int count) {
     o.text("H2").num(7, 2).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(count * 2L, 5).end(72);
     for (int k = 0; k < count; ++k) {
+        count_point(k * 37 % 10000, k * 91 % 10000, "notes");
         o.text("P   ").num(1, 2).at(11).num(k * 37 % 10000, 5).num(k * 91 % 10000, 5).at(23).num(1, 2).end();
         o.text("    ").at(28).num(k % 20, 2).at(32).text("\x93\x8c\x8b\x9e").end();
     }
 }
 
-void sheet_header(Out& o, const char* code) {
+// The header line of a sheet; code is pqab (a, b the secondary mesh, 0 for
+// a whole primary mesh of 60 by 40 minutes).
+void sheet_header(Out& o, const char* code, bool primary) {
+    const auto digits = [code](int from, int n) { return std::stoi(std::string(code + from, static_cast<std::size_t>(n))); };
+    frame.width = primary ? 60 : 7.5;
+    frame.height = primary ? 40 : 5;
+    frame.lat = digits(0, 2) * 40.0 + digits(4, 1) * frame.height;
+    frame.lon = digits(2, 2) * 60.0 + 6000.0 + digits(5, 1) * frame.width;
+    totals.add("sheets", 1);
     o.text("M ").text(code).at(8).text("GENERATED").at(28).num(0, 3).num(0, 5).num(0, 5).num(0, 5).num(0, 5).num(0, 5).end(72);
 }
 
@@ -208,8 +293,8 @@ int measure(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "measure") return measure(argv + 2);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: boundary_gen 200000|25000|jmc <folder> <megabytes>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: boundary_gen 200000|25000|jmc <folder> <megabytes> [totals file]\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -226,7 +311,7 @@ int main(int argc, char** argv) {
         std::snprintf(code, sizeof code, "%02d%02d", p % 100, q % 100);
         if (kind == "200000") {
             Out o(folder / (std::string(code) + ".sby"));
-            sheet_header(o, (std::string(code) + "00").c_str());
+            sheet_header(o, (std::string(code) + "00").c_str(), true);
             boundary_layer(o, 1, edges);
             boundary_layer(o, 5, edges);
             total += o.bytes();
@@ -235,7 +320,7 @@ int main(int argc, char** argv) {
             for (int s = 0; s < 4; ++s) {
                 char sub[16];
                 std::snprintf(sub, sizeof sub, "%s%d%d", code, s / 2, s % 2);
-                sheet_header(o, sub);
+                sheet_header(o, sub, false);
                 boundary_layer(o, 1, edges);
                 boundary_layer(o, 5, edges);
             }
@@ -245,7 +330,7 @@ int main(int argc, char** argv) {
             for (int s = 0; s < 4; ++s) {
                 char sub[16];
                 std::snprintf(sub, sizeof sub, "%s%d%d", code, s / 2, s % 2);
-                sheet_header(o, sub);
+                sheet_header(o, sub, false);
                 jmc_layer1(o, edges);
                 jmc_line_layer(o, 2, edges, 600);
                 jmc_line_layer(o, 3, edges, 100);
@@ -259,5 +344,10 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%s: %ld bytes in %s\n", kind.c_str(), total, folder.c_str());
+    totals.add("bytes", static_cast<double>(total));
+    if (!totals.save(argc == 5 ? argv[4] : "")) {
+        std::perror(argv[4]);
+        return 1;
+    }
     return 0;
 }

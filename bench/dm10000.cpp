@@ -1,6 +1,9 @@
 // Benchmark helper for the 1:10,000 converter.
-//   bench_dm10000 gen <folder> <sheets> <kilobytes per sheet>
-//       writes a folder of generated 1:10,000 sheet files (CP932 fixed columns);
+//   bench_dm10000 gen <folder> <sheets> <kilobytes per sheet> [totals file]
+//       writes a folder of generated 1:10,000 sheet files (CP932 fixed columns)
+//       and, when asked, the totals of what it wrote (see gen_totals.h): per
+//       layer code the records, their points, lengths, coordinate ranges and
+//       sums (origin added, as read back) and attribute sums;
 //   bench_dm10000 measure <program> [args...]
 //       runs the program and prints "<wall seconds> <cpu seconds> <peak resident kilobytes>".
 #include <sys/resource.h>
@@ -8,12 +11,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "gen_totals.h"
 
 namespace {
 
@@ -43,6 +49,26 @@ double rnd(double range) {
     return (rnd_state >> 8) % 1000000 / 1000000.0 * range;
 }
 
+GenTotals totals;
+double origin_north = 0, origin_east = 0;  // of the sheet being written
+long sheet_id = 0;
+
+// The value as "%.1f" writes it, read back.
+double printed(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    return std::strtod(b, nullptr);
+}
+
+void count_point(const std::string& layer, double east, double north) {
+    const double x = origin_east + east, y = origin_north + north;
+    totals.add("vertices." + layer, 1);
+    totals.range("x." + layer, x);
+    totals.range("y." + layer, y);
+    totals.add("sum.x." + layer, x);
+    totals.add("sum.y." + layer, y);
+}
+
 void emit(std::string& out, const Line& l) {
     out += l.s;
     out += "\r\n";
@@ -58,14 +84,24 @@ void lines_layer(std::string& out, int code, int count, int points) {
     layer_header(out, code, count);
     char c[4];
     std::snprintf(c, sizeof c, "%02d", code);
+    const std::string layer = std::to_string(code);
     for (int i = 0; i < count; ++i) {
         const int cl = (points + 5) / 6;
         emit(out, Line().put(0, "E2").put(2, c).put(4, "01").inum(27, 4, points).inum(31, 4, cl));
+        totals.add("records." + layer, 1);
+        totals.add("sum.fileid." + layer, static_cast<double>(sheet_id));
+        double last_x = 0, last_y = 0;
         for (int j = 0; j < cl; ++j) {
             Line coords(84);
             for (int k = 0; k < 6 && j * 6 + k < points; ++k) {
-                coords.num(14 * k, 7, rnd(3000), 1);
-                coords.num(14 * k + 7, 7, rnd(4000), 1);
+                const double north = printed(rnd(3000)), east = printed(rnd(4000));
+                coords.num(14 * k, 7, north, 1);
+                coords.num(14 * k + 7, 7, east, 1);
+                count_point(layer, east, north);
+                const double x = origin_east + east, y = origin_north + north;
+                if (j + k > 0) totals.add("length." + layer, std::hypot(x - last_x, y - last_y));
+                last_x = x;
+                last_y = y;
             }
             emit(out, coords);
         }
@@ -76,20 +112,32 @@ void points_layer(std::string& out, int code, int count) {
     layer_header(out, code, count);
     char c[4];
     std::snprintf(c, sizeof c, "%02d", code);
+    const std::string layer = std::to_string(code);
     for (int i = 0; i < count; ++i) {
         Line l;
-        l.put(0, code == 81 ? "E7" : "E5").put(2, c).put(4, "01").num(35, 7, rnd(3000), 1).num(42, 7, rnd(4000), 1);
-        if (code != 81) l.inum(49, 7, static_cast<long>(rnd(3000000)));
+        const double north = printed(rnd(3000)), east = printed(rnd(4000));
+        l.put(0, code == 81 ? "E7" : "E5").put(2, c).put(4, "01").num(35, 7, north, 1).num(42, 7, east, 1);
+        totals.add("records." + layer, 1);
+        totals.add("sum.fileid." + layer, static_cast<double>(sheet_id));
+        count_point(layer, east, north);
+        if (code != 81) {
+            const long value = static_cast<long>(rnd(3000000));
+            l.inum(49, 7, value);
+            totals.add("sum.value." + layer, static_cast<double>(value));
+        }
         emit(out, l);
         if (code == 81) {
             // "注記" in CP932 and a running number
+            const std::string number = std::to_string(i);
             emit(out, Line(20).put(0, "0").inum(1, 7, 0).inum(8, 5, 4).inum(13, 5, 4).put(
-                          20, "\x92\x8d\x8b\x4c" + std::to_string(i)));
+                          20, "\x92\x8d\x8b\x4c" + number));
+            totals.add("sum.height." + layer, 4);
+            totals.add("text.chars." + layer, static_cast<double>(2 + number.size()));
         }
     }
 }
 
-int gen(const std::filesystem::path& folder, int sheets, int kb) {
+int gen(const std::filesystem::path& folder, int sheets, int kb, const char* totals_file) {
     std::filesystem::create_directories(folder);
     for (int s = 0; s < sheets; ++s) {
         std::string out;
@@ -97,6 +145,10 @@ int gen(const std::filesystem::path& folder, int sheets, int kb) {
         char code[16];
         std::snprintf(code, sizeof code, "%07d", 900000 + s);
         const double on = -36000 - 3000.0 * (s / 20), oe = -40000 + 4000.0 * (s % 20);
+        origin_north = static_cast<double>(static_cast<long>(on));  // written as whole numbers
+        origin_east = static_cast<double>(static_cast<long>(oe));
+        sheet_id = 900000 + s;
+        totals.add("sheets", 1);
         emit(out, Line().put(0, "M").put(2, code).put(10, "BENCH").put(30, "10000"));
         emit(out, Line().inum(0, 7, static_cast<long>(on)).inum(7, 7, static_cast<long>(oe))
                       .inum(14, 7, static_cast<long>(on + 3000)).inum(21, 7, static_cast<long>(oe + 4000))
@@ -118,8 +170,9 @@ int gen(const std::filesystem::path& folder, int sheets, int kb) {
         if (!fp) return 1;
         std::fwrite(out.data(), 1, out.size(), fp);
         std::fclose(fp);
+        totals.add("bytes", static_cast<double>(out.size()));
     }
-    return 0;
+    return totals.save(totals_file ? totals_file : "") ? 0 : 1;
 }
 
 int measure(char** argv) {
@@ -142,8 +195,9 @@ int measure(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "gen") == 0) return gen(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "gen") == 0)
+        return gen(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
     if (argc >= 3 && std::strcmp(argv[1], "measure") == 0) return measure(argv + 2);
-    std::fputs("usage: bench_dm10000 gen <folder> <sheets> <kb> | measure <program> [args...]\n", stderr);
+    std::fputs("usage: bench_dm10000 gen <folder> <sheets> <kb> [totals file] | measure <program> [args...]\n", stderr);
     return 2;
 }

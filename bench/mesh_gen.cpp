@@ -1,9 +1,14 @@
 // Generator of the mesh benchmark inputs (bench/mesh.sh).
-//   mesh_bench_gen 250m <dir> [count]         count (default 1) full 250 m sheets:
+//   mesh_bench_gen 250m <dir> [count [totals]] count (default 1) full 250 m sheets:
 //                                             <dir>/5339.SEM, 5340.SEM, ...
-//   mesh_bench_gen 5m <dir> <wide> <tall>     a mosaic of wide x tall 5 m sheets
+//   mesh_bench_gen 5m <dir> <wide> <tall> [totals]
+//                                             a mosaic of wide x tall 5 m sheets
 //                                             (HEADER\*.CSV, DATA\*.LEM) and the same
 //                                             values as a float raster <dir>.flt / .hdr
+// With a totals file, the totals of what was written (see gen_totals.h): the
+// cells, the land cells (not -9999), the sum, least and greatest of their
+// values in tenths of a metre, and for 250 m the sum and range of the cell
+// centres in degrees (Tokyo datum), for 5 m the grid's size and corner.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gen_totals.h"
 #include "platform/cp932.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +40,16 @@ void put(const fs::path& p, const std::string& bytes) {
     std::fclose(f);
 }
 
+GenTotals totals;
+
+void count_value(int v) {
+    totals.add("cells", 1);
+    if (v == -9999) return;
+    totals.add("land", 1);
+    totals.add("sum.tenths", v);
+    totals.range("tenths", v);
+}
+
 void gen_250m(const fs::path& dir, int code) {
     const int n = 320;
     std::string h(225, ' ');
@@ -46,8 +62,19 @@ void gen_250m(const fs::path& dir, int code) {
         std::snprintf(b, sizeof b, "%04d  %3d", code, (k + 1) % 1000);
         out += b;
         for (int c = 0; c < n; ++c) {
-            std::snprintf(b, sizeof b, "%5d", terrain((code % 100) * 80000.0 + c * 250.0, (n - k) * 250.0));
+            const int v = terrain((code % 100) * 80000.0 + c * 250.0, (n - k) * 250.0);
+            std::snprintf(b, sizeof b, "%5d", v);
             out += b;
+            count_value(v);
+            if (v == -9999) continue;
+            // Row k counts from the north; the sheet spans 1 degree of
+            // longitude and 40 minutes of latitude in 320 cells each way.
+            const double lon = 100 + code % 100 + (c + 0.5) / n;
+            const double lat = (code / 100) / 1.5 + (n - 1 - k + 0.5) * (2.0 / 3.0) / n;
+            totals.add("sum.lon", lon);
+            totals.add("sum.lat", lat);
+            totals.range("lon", lon);
+            totals.range("lat", lat);
         }
         out += "\r\n";
     }
@@ -84,6 +111,7 @@ void gen_5m(const fs::path& dir, int wide, int tall) {
                 lem += b;
                 for (int c = 0; c < cols; ++c) {
                     const int v = terrain(west + (c + 0.5) * d, north - (n - 0.5) * d);
+                    count_value(v);
                     std::snprintf(b, sizeof b, "%5d", v);
                     lem += b;
                     raster[(static_cast<std::size_t>(ty) * rows + (n - 1)) * rw +
@@ -95,6 +123,11 @@ void gen_5m(const fs::path& dir, int wide, int tall) {
             put(dir / "DATA" / (title + ".LEM"), lem);
         }
     }
+    totals.add("cols", static_cast<double>(rw));
+    totals.add("rows", tall * rows);
+    totals.add("west", west0);
+    totals.add("north", north0);
+    totals.add("spacing", d);
     fs::path flt = dir;
     flt += ".flt";
     std::string bytes(reinterpret_cast<const char*>(raster.data()), raster.size() * sizeof(float));
@@ -111,14 +144,17 @@ void gen_5m(const fs::path& dir, int wide, int tall) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 2 ? argv[1] : "";
+    std::string totals_file;
     if (what == "250m") {
         const int count = argc > 3 ? std::atoi(argv[3]) : 1;
         for (int i = 0; i < count; ++i) gen_250m(argv[2], 5339 + i);
+        if (argc > 4) totals_file = argv[4];
     } else if (what == "5m" && argc > 4) {
         gen_5m(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (argc > 5) totals_file = argv[5];
     } else {
-        std::fputs("usage: mesh_bench_gen 250m <dir> [count] | 5m <dir> <wide> <tall>\n", stderr);
+        std::fputs("usage: mesh_bench_gen 250m <dir> [count [totals]] | 5m <dir> <wide> <tall> [totals]\n", stderr);
         return 2;
     }
-    return 0;
+    return totals.save(totals_file) ? 0 : 1;
 }

@@ -26,11 +26,12 @@ endfunction()
 
 # grivlet_test(<name> <source dir> [deps...] [LABELS l...])
 # One GoogleTest executable of every .cpp in tests/<source dir>, registered with CTest.
+# A listed folder without sources is an error: its tests would silently not run.
 function(grivlet_test name dir)
   cmake_parse_arguments(T "" "" "LABELS;DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
-    return()
+    message(FATAL_ERROR "tests/${dir} is listed in tests/CMakeLists.txt but has no .cpp files")
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} grivlet_testsupport GTest::gtest GTest::gtest_main)

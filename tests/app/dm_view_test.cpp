@@ -31,8 +31,9 @@ TEST_F(DmViewTest, ItemListTicksAllAndTheItemDialogStoresItsRow) {
         ASSERT_EQ(items->columnCount(), 6);
         EXPECT_EQ(items->headerItem()->text(0), QStringLiteral("コード"));
         EXPECT_EQ(items->headerItem()->text(5), QStringLiteral("属性ﾌｨｰﾙﾄﾞ名"));
-        ASSERT_GE(items->topLevelItemCount(), 2);
-        EXPECT_GT(view.data_list()->topLevelItemCount(), 0);
+        // The three sample sheets hold the items 3001 2102 7102 7305 3506 8107.
+        ASSERT_EQ(items->topLevelItemCount(), 6);
+        EXPECT_EQ(view.data_list()->topLevelItemCount(), 3);
 
         screenshot(view, "dialog_dm");
         click(d, "button3");  // 全解除

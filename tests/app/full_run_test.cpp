@@ -76,11 +76,10 @@ TEST_F(FullRunTest, TenThousandFromTheChooserToTheFilesAndBack) {
         EXPECT_TRUE(std::filesystem::exists(out / f)) << f;
     EXPECT_FALSE(std::filesystem::exists(out / "road.shp"));
     EXPECT_FALSE(std::filesystem::exists(out / "errorlog.txt"));
-    if (grivlet::test::have_program("ogrinfo")) {
-        const auto r = grivlet::test::run_command({"ogrinfo", "-ro", "-al", "-so", (out / "douro.shp").string()});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_NE(r.out.find("Geometry: Line String"), std::string::npos) << r.out;
-    }
+    // Read back by GDAL (a missing ogrinfo fails here: it cannot start).
+    const auto r = grivlet::test::run_command({"ogrinfo", "-ro", "-al", "-so", (out / "douro.shp").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Geometry: Line String"), std::string::npos) << r.out;
 
     // Stored: the output folder, the names, the input folder.
     SettingsStore store = SettingsStore::user();

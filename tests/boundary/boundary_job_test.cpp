@@ -151,8 +151,12 @@ TEST(BoundaryJobRun, ProgressFollowsTheBytesOfEachLayer) {
     // Two layers, each advanced by the bytes read up to its end: the whole file.
     ASSERT_EQ(u.size(), 5u);
     EXPECT_EQ(u[4].percent_text, "100%");
-    EXPECT_LT(u[3].bar, 100);
-    EXPECT_GT(u[3].bar, 0);
+    // After the first layer: the bytes up to the header line of layer 5.
+    const std::size_t layer5 = text.find("\r\nH2 5") + 2;
+    ASSERT_NE(layer5, std::string::npos + 2);
+    EXPECT_EQ(u[3].bar, static_cast<int>(layer5 * 100 / text.size()));
+    EXPECT_EQ(u[3].percent_text, std::to_string(layer5 * 100 / text.size()) + "%");
+    EXPECT_EQ(u[4].bar, 100);
     EXPECT_EQ(c.host.completions.size(), 1u);
     EXPECT_FALSE(fs::exists(c.out / "errorlog.txt"));
     // zone -1: no projection files; the layer without areas wrote no polygons.

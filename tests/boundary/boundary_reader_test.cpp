@@ -206,13 +206,14 @@ TEST(BoundaryReader, SharedPointOfJoinedLinesOccursTwice) {
     std::vector<int> starts;
     boundary_area_rings(fx.reader, fx.reader.areas()[0], pts, starts);
     ASSERT_EQ(starts, std::vector<int>{0});
-    const std::vector<std::pair<int, int>> expected = {{0, 0},         {10000, 0}, {10000, 10000},
-                                                       {10000, 10000}, {0, 10000}, {0, 0}};
+    // Sheet 533900: 139 to 140 degrees east, 35 deg 20 min to 36 deg north.
+    const double south = 35 + 20 / 60.0;
+    const std::vector<std::pair<double, double>> expected = {{139, south}, {140, south}, {140, 36},
+                                                             {140, 36},    {139, 36},   {139, south}};
     ASSERT_EQ(pts.size(), expected.size());
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const ShapePoint e = fx.reader.to_degrees(expected[i].first, expected[i].second);
-        EXPECT_DOUBLE_EQ(pts[i].x, e.x) << i;
-        EXPECT_DOUBLE_EQ(pts[i].y, e.y) << i;
+        EXPECT_NEAR(pts[i].x, expected[i].first, 1e-12) << i;
+        EXPECT_NEAR(pts[i].y, expected[i].second, 1e-12) << i;
     }
 }
 

@@ -13,8 +13,8 @@
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
+#include "support/ogr_read.h"
 #include "support/test_support.h"
-#include "writers/projection.h"
 
 namespace grivlet {
 namespace {
@@ -22,50 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct Feature {
-    std::map<std::string, std::string> fields;  // UTF-8 as ogrinfo prints them
-    std::string geometry;                       // WKT
-};
-
-std::string ogrinfo(const std::vector<std::string>& args, bool quiet = true) {
-    std::vector<std::string> argv = {"ogrinfo", "-ro"};
-    if (quiet) argv.push_back("-q");
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = test::run_command(argv);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
-    return r.out;
-}
-
-// Features of ogrinfo's text output.
-std::vector<Feature> parse_features(const std::string& text) {
-    std::vector<Feature> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("OGRFeature(", 0) == 0) {
-            out.emplace_back();
-            continue;
-        }
-        if (out.empty() || line.size() < 3 || line.compare(0, 2, "  ") != 0) continue;
-        const std::string body = line.substr(2);
-        const auto eq = body.find(" = ");
-        const auto paren = body.find(" (");
-        if (eq != std::string::npos && paren != std::string::npos && paren < eq) {
-            out.back().fields[body.substr(0, paren)] = body.substr(eq + 3);
-        } else if (body.rfind("POINT", 0) == 0 || body.rfind("LINESTRING", 0) == 0 ||
-                   body.rfind("POLYGON", 0) == 0 || body.rfind("MULTI", 0) == 0) {
-            out.back().geometry = body;
-        }
-    }
-    return out;
-}
-
-std::vector<Feature> features(const fs::path& shp) { return parse_features(ogrinfo({"-al", shp.string()})); }
-
-std::vector<Feature> sql(const fs::path& shp, const std::string& query) {
-    return parse_features(ogrinfo({"-dialect", "sqlite", "-sql", query, shp.string()}));
-}
+using test::ogr::Feature;
+using test::ogr::features;
+using test::ogr::ogrinfo;
+using test::ogr::sql;
 
 // Rings of a POLYGON WKT as point lists.
 std::vector<std::vector<std::pair<double, double>>> polygon_rings(const std::string& wkt) {
@@ -122,7 +82,9 @@ void expect_fields(const fs::path& shp, const std::vector<std::string>& lines) {
     // GDAL recognises the projection file as geographic on the Tokyo datum.
     EXPECT_NE(so.find("GEOGCRS[\"Tokyo\""), std::string::npos) << so;
     EXPECT_NE(so.find("ID[\"EPSG\",4301]"), std::string::npos) << so;
-    EXPECT_EQ(test::read_file(fs::path(shp).replace_extension(".prj")), *prj_text(0));
+    EXPECT_EQ(test::read_file(fs::path(shp).replace_extension(".prj")),
+              R"(GEOGCS["GCS_Tokyo",DATUM["D_Tokyo",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
+              R"(PRIMEM["Greenwich",0],UNIT["Degree",0.017453292519943295]])");
 }
 
 std::map<std::string, std::size_t> counts(const fs::path& folder) {
@@ -156,7 +118,7 @@ void convert(const std::string& id, const fs::path& input, const fs::path& outpu
 class BoundaryGdal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::have_program("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+        ASSERT_TRUE(test::have_program("ogrinfo")) << "ogrinfo (GDAL) is not installed: scripts/install-deps";
     }
     TempDir out;
 };

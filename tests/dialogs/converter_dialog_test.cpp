@@ -336,14 +336,15 @@ TEST(DialogConvert, FiveMetreSelectionLimit) {
 
 TEST(DialogConvert, FiveMetreLimitComesFromTheScan) {
     const fs::path folder = test::source_dir() / "samples" / "5m";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no 5 m sample folder";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
     RecordingHost host;
     auto dlg = make_dialog("5m", host);
     dlg->set_settings(std::nullopt);
     ASSERT_TRUE(dlg->scan_folder(folder));
     auto* five = dynamic_cast<Cs5mDlg*>(dlg.get());
     ASSERT_NE(five, nullptr);
-    EXPECT_GT(five->selection_limit, 0);
+    // Sheets of 5 m spacing: at most 5 x 5 x 100 of them at once.
+    EXPECT_EQ(five->selection_limit, 2500);
 }
 
 TEST(DialogConvert, NationalLandDialogConvertsNothing) {
@@ -354,18 +355,6 @@ TEST(DialogConvert, NationalLandDialogConvertsNothing) {
     EXPECT_TRUE(f.dlg->close_requested());
     EXPECT_TRUE(f.data->runs.empty());
     EXPECT_FALSE(fs::exists(f.dir / "o"));
-}
-
-TEST(DialogConvert, DigitalMappingDataStoresNoNames) {
-    Fixture f("dm", four_sheets());
-    EXPECT_EQ(f.dlg->projection(), 1);
-    f.dlg->add_all();
-    f.dlg->output_folder = f.out("o");
-    // dm without items: nothing to tick.
-    f.dlg->convert();
-    SettingsStore store(f.dir / "settings");
-    const std::string key = J(registry_path(f.dlg->def()));
-    EXPECT_FALSE(store.read(key, "ShapeName01").has_value());
 }
 
 // ---- zone codes ------------------------------------------------------------------------

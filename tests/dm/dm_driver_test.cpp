@@ -104,16 +104,30 @@ TEST(DmDriver, PointWithoutHeightsHasNoZcoord) {
 }
 
 TEST(DmDriver, LayerThatCannotBeCreatedStopsTheSheetsBeingRead) {
-    TempDir out;
+    struct Case {
+        int layer, type;
+        const char* message;
+    };
+    const Case cases[] = {{30, 1, "シェープファイル（面）が作成できません。\n"},
+                          {21, 2, "シェープファイル（線）が作成できません。\n"},
+                          {73, 5, "シェープファイル（点）が作成できません。\n"},
+                          {35, 6, "シェープファイル（方向）が作成できません。\n"},
+                          {81, 7, "シェープファイル（注記）が作成できません。\n"}};
     const DmScan scan = scan_folder(grivlet::test::fixtures_dir() / "dm" / "basic");
-    DmItem bad = make_item(21, 2);
-    bad.name = "missing/folder/roads";
-    RecordingHost host;
-    ASSERT_TRUE(run_conversion(input_for(scan, out.path(), {make_item(30, 1), bad}), host));
-    EXPECT_EQ(log_utf8(out.path()), "シェープファイル（線）が作成できません。\n");
-    // No sheet was read: the other layer got no record and left no files.
-    EXPECT_FALSE(fs::exists(out / "dmdt3001.shp"));
-    for (const auto& u : host.progress_updates) EXPECT_EQ(u.message.find(J("図郭")), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TempDir out;
+        DmItem bad = make_item(c.layer, c.type);
+        bad.name = "missing/folder/set";
+        // A good item made before the bad one.
+        const DmItem good = c.type == 1 ? make_item(21, 2) : make_item(30, 1);
+        RecordingHost host;
+        ASSERT_TRUE(run_conversion(input_for(scan, out.path(), {good, bad}), host));
+        EXPECT_EQ(log_utf8(out.path()), c.message);
+        // No sheet was read: the other layer got no record and left no files.
+        EXPECT_FALSE(fs::exists(out / (c.type == 1 ? "dmdt2102.shp" : "dmdt3001.shp")));
+        for (const auto& u : host.progress_updates) EXPECT_EQ(u.message.find(J("図郭")), std::string::npos);
+    }
 }
 
 TEST(DmDriver, MissingSheetFileIsLoggedAndTheOthersConverted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "convert/dm/dm_dataset.h"
 #include "dialogs/cdm_dlg.h"
 #include "platform/cp932.h"
+#include "support/ogr_read.h"
 #include "support/test_support.h"
 
 namespace grivlet {
@@ -23,7 +25,7 @@ fs::path basic() { return test::fixtures_dir() / "dm" / "basic"; }
 class DmGdal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::have_program("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+        ASSERT_TRUE(test::have_program("ogrinfo")) << "ogrinfo (GDAL) is not installed: scripts/install-deps";
     }
     static std::string ogrinfo(const fs::path& shp) {
         const auto r = test::run_command({"ogrinfo", "-ro", "-al", shp.string()});
@@ -34,6 +36,28 @@ protected:
 
 void expect_contains(const std::string& text, const std::string& part) {
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << text;
+}
+
+// Every feature of a set, each value checked on the feature it belongs to.
+using Fields = std::map<std::string, std::string>;
+struct Expected {
+    Fields fields;          // the fields named here (others are not checked)
+    std::string geometry;   // WKT; empty: not checked
+};
+void expect_features(const fs::path& shp, const std::vector<Expected>& expected) {
+    const auto got = test::ogr::features(shp);
+    ASSERT_EQ(got.size(), expected.size()) << shp;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(shp.filename().string() + " feature " + std::to_string(i));
+        for (const auto& [name, value] : expected[i].fields) {
+            const auto it = got[i].fields.find(name);
+            ASSERT_NE(it, got[i].fields.end()) << name;
+            EXPECT_EQ(it->second, value) << name;
+        }
+        if (!expected[i].geometry.empty()) {
+            EXPECT_EQ(got[i].geometry, expected[i].geometry);
+        }
+    }
 }
 
 // Converts every sheet and item of the basic fixture through the data set.
@@ -67,8 +91,12 @@ TEST_F(DmGdal, EveryConvertedTypeReadsBack) {
     expect_contains(s, "LAYER: Integer (2.0)");
     expect_contains(s, "CODE: Integer (2.0)");
     // Outer rings clockwise, as the shapefile rule has them (the data lists them anticlockwise).
-    expect_contains(s, "POLYGON ((-11998.5 -30998.75,-11998.5 -30988.75,-11978.5 -30988.75,-11978.5 -30998.75,-11998.5 -30998.75))");
-    expect_contains(s, "POLYGON ((-11599 -30999,-11599 -30979,-11579 -30979,-11579 -30999,-11599 -30999))");
+    expect_features(out / "dmdt3001.shp",
+                    {{{{"LAYER", "30"}, {"CODE", "1"}},
+                      "POLYGON ((-11998.5 -30998.75,-11998.5 -30988.75,-11978.5 -30988.75,-11978.5 -30998.75,-11998.5 -30998.75))"},
+                     {{{"LAYER", "30"}, {"CODE", "2"}}, ""},
+                     {{{"LAYER", "30"}, {"CODE", "1"}},
+                      "POLYGON ((-11599 -30999,-11599 -30979,-11579 -30979,-11579 -30999,-11599 -30999))"}});
     // The extent covers both sheets' rectangles.
     expect_contains(s, "Extent: (-11999.500000, -31000.000000) - (-11200.000000, -30699.750000)");
 
@@ -77,9 +105,12 @@ TEST_F(DmGdal, EveryConvertedTypeReadsBack) {
     expect_contains(s, "Geometry: Line String");
     expect_contains(s, "Feature Count: 2");
     expect_contains(s, "LFLAG: Integer (2.0)");
-    expect_contains(s, "  LFLAG (Integer) = 2");
-    expect_contains(s, "LINESTRING (-11994.5 -30994.75,-11992.5 -30993.75)");
-    expect_contains(s, "LINESTRING (-11999.5 -30999.75,-11949.5 -30899.75,-11849.5 -30799.75,-11600.5 -30700.75,");
+    const auto roads = test::ogr::features(out / "dmdt2102.shp");
+    ASSERT_EQ(roads.size(), 2u);
+    EXPECT_EQ(roads[0].geometry.rfind("LINESTRING (-11999.5 -30999.75,-11949.5 -30899.75,-11849.5 -30799.75,-11600.5 -30700.75,", 0), 0u)
+        << roads[0].geometry;
+    expect_features(out / "dmdt2102.shp", {{{{"LFLAG", "1"}}, ""},
+                                           {{{"LFLAG", "2"}}, "LINESTRING (-11994.5 -30994.75,-11992.5 -30993.75)"}});
 
     // 点 with heights and the ELEV attribute.
     s = ogrinfo(out / "dmdt7305.shp");
@@ -87,26 +118,28 @@ TEST_F(DmGdal, EveryConvertedTypeReadsBack) {
     expect_contains(s, "Feature Count: 2");
     expect_contains(s, "ZCOORD: Real (12.3)");
     expect_contains(s, "ELEV: Integer (8.0)");
-    expect_contains(s, "  ZCOORD (Real) = 45.678\n  ELEV (Integer) = 1234\n  POINT (-11799.5 -30849.75)");
-    expect_contains(s, "  ZCOORD (Real) = 1.500\n  ELEV (Integer) = 99");
+    expect_features(out / "dmdt7305.shp", {{{{"ZCOORD", "45.678"}, {"ELEV", "1234"}}, "POINT (-11799.5 -30849.75)"},
+                                           {{{"ZCOORD", "1.500"}, {"ELEV", "99"}}, ""}});
 
     // 方向: due north, east and west.
     s = ogrinfo(out / "dmdt3506.shp");
     expect_contains(s, "Feature Count: 3");
     expect_contains(s, "DIRECTION: Real (7.2)");
-    expect_contains(s, "  DIRECTION (Real) = 0.00\n  ANGLE (Real) = 90.00\n  POINT (-11989.5 -30989.75)");
-    expect_contains(s, "  DIRECTION (Real) = 90.00\n  ANGLE (Real) = 0.00");
-    expect_contains(s, "  DIRECTION (Real) = 270.00\n  ANGLE (Real) = 180.00");
+    expect_features(out / "dmdt3506.shp",
+                    {{{{"DIRECTION", "0.00"}, {"ANGLE", "90.00"}}, "POINT (-11989.5 -30989.75)"},
+                     {{{"DIRECTION", "90.00"}, {"ANGLE", "0.00"}}, ""},
+                     {{{"DIRECTION", "270.00"}, {"ANGLE", "180.00"}}, ""}});
 
     // 注記: Shift_JIS and JIS-coded texts, trailing blanks gone.
     s = ogrinfo(out / "dmdt8107.shp");
     expect_contains(s, "Feature Count: 3");
     expect_contains(s, "STRING: String (64.0)");
     expect_contains(s, "THICKNESS: Integer (2.0)");
-    expect_contains(s, "  STRING (String) = 試験町\n");
-    expect_contains(s, "  VERTICAL (Integer) = 1\n  ANGLE (Integer) = 90\n");
-    expect_contains(s, "  ANGLE (Integer) = 45\n  SIZE (Integer) = 300\n  THICKNESS (Integer) = 10\n"
-                       "  LINESIZE (Integer) = 2\n  STRING (String) = 日本語の注記テキスト\n  POINT (-11580 -30990)");
+    expect_features(out / "dmdt8107.shp",
+                    {{{{"STRING", "試験町"}}, ""},
+                     {{{"VERTICAL", "1"}, {"ANGLE", "90"}}, ""},
+                     {{{"ANGLE", "45"}, {"SIZE", "300"}, {"THICKNESS", "10"}, {"LINESIZE", "2"}, {"STRING", "日本語の注記テキスト"}},
+                      "POINT (-11580 -30990)"}});
 }
 
 TEST_F(DmGdal, TokyoDatumZoneAndNoProjection) {
@@ -198,13 +231,15 @@ TEST_F(DmCli, NamedZoneAndDatumWriteProjectionForASheetWithoutThem) {
     TempDir out;
     const auto r = cli({"convert", "dm", basic().string(), out.path().string(), "--sheet", "AB123456",
                         "--layer", "3001", "--set", "zone=5", "--set", "datum=jgd2000", "--quiet"});
-    ASSERT_LE(r.exit_code, 1) << r.err;
+    // Only the polygon item of the sheet: nothing to log.
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(out / "errorlog.txt"));
     expect_contains(ogrinfo(out / "dmdt3001.shp"), "PROJCRS[\"JGD2000 / Japan Plane Rectangular CS V\"");
 
     TempDir out2;  // --no-prj still wins
     const auto r2 = cli({"convert", "dm", basic().string(), out2.path().string(), "--sheet", "AB123456",
                          "--layer", "3001", "--set", "zone=5", "--no-prj", "--quiet"});
-    ASSERT_LE(r2.exit_code, 1) << r2.err;
+    ASSERT_EQ(r2.exit_code, 0) << r2.err;
     EXPECT_TRUE(fs::exists(out2 / "dmdt3001.shp"));
     EXPECT_FALSE(fs::exists(out2 / "dmdt3001.prj"));
 }

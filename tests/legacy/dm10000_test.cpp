@@ -327,18 +327,28 @@ TEST(Dm10000Run, UnreadableSheetIsLoggedAndTheOthersConverted) {
 }
 
 TEST(Dm10000Run, SetThatCannotBeCreatedStopsBeforeAnySheet) {
-    TempDir in, out;
+    TempDir in;
     fs::copy_file(test::fixtures_dir() / "10000" / "relative.dat", in / "a.dat");
     RecordingHost host;
     Dm10000DataSet ds;
     ASSERT_TRUE(ds.scan_folder(in.path(), host));
-    ConvertRequest r = request_all(ds, out.path());
-    r.layer_names[6] = "no/such/folder/kijun";
-    ASSERT_TRUE(ds.run(r, host));
-    EXPECT_EQ(cp932_to_utf8(test::read_file(out / "errorlog.txt")),
-              "シェープファイル 基準点（ポイント）が作成できません。\r\n");
-    for (const auto& e : fs::directory_iterator(out.path()))
-        EXPECT_EQ(e.path().filename(), "errorlog.txt");  // the sets made before are empty and gone
+    // Each set by its label; the line sets share one text.
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "シェープファイル（ライン）が作成できません。\r\n"},
+        {4, "シェープファイル（ライン）が作成できません。\r\n"},
+        {5, "シェープファイル 建物記号（ポイント）が作成できません。\r\n"},
+        {6, "シェープファイル 基準点（ポイント）が作成できません。\r\n"},
+        {7, "シェープファイル 注記（ポイント）が作成できません。\r\n"}};
+    for (const auto& [set, message] : cases) {
+        SCOPED_TRACE(set);
+        TempDir run_out;
+        ConvertRequest r = request_all(ds, run_out.path());
+        r.layer_names[set] = "no/such/folder/set";
+        ASSERT_TRUE(ds.run(r, host));
+        EXPECT_EQ(cp932_to_utf8(test::read_file(run_out / "errorlog.txt")), message);
+        for (const auto& e : fs::directory_iterator(run_out.path()))
+            EXPECT_EQ(e.path().filename(), "errorlog.txt");  // the sets made before are empty and gone
+    }
 }
 
 TEST(Dm10000Run, LogThatCannotBeCreated) {

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/dm10000_job.h"
@@ -52,6 +54,13 @@ TEST(FixedColumns, WholeNumbersAsTheGeneralReader) {
         int v;
         EXPECT_FALSE(fixed_columns::whole5(s, v)) << s;
     }
+    // Hand-worked values, not only agreement with the general reader.
+    for (const auto& [s, want] : std::vector<std::pair<const char*, int>>{
+             {"  500", 500}, {"99999", 99999}, {"    0", 0}, {"10000", 10000}, {"00042", 42}}) {
+        int v = -1;
+        ASSERT_TRUE(fixed_columns::whole5(s, v)) << s;
+        EXPECT_EQ(v, want) << s;
+    }
 }
 
 TEST(FixedColumns, DecimalsAsTheGeneralReaderToTheLastBit) {
@@ -65,6 +74,13 @@ TEST(FixedColumns, DecimalsAsTheGeneralReaderToTheLastBit) {
     };
     every_field(std::string_view(" 09.-\tx"), 7, same);
     EXPECT_GT(taken, 0);
+    // Hand-worked values.
+    for (const auto& [s, want] : std::vector<std::pair<const char*, double>>{
+             {" 1234.5", 1234.5}, {"  12.25", 12.25}, {"   3000", 3000}, {"0.00001", 0.00001}}) {
+        double v = -1;
+        ASSERT_TRUE(fixed_columns::decimal7(s, v)) << s;
+        EXPECT_EQ(v, want) << s;
+    }
     // Every mantissa with the point in every column and every run of blanks.
     for (int point = -1; point < 7; ++point)
         for (int blanks = 0; blanks < 7; ++blanks)
@@ -192,6 +208,15 @@ TEST(FixedColumns, PairsOfOneDecimalFieldsAsTheGeneralReader) {
     }
     const long random_taken = taken;
     EXPECT_GT(random_taken, 0);
+    {
+        // A hand-worked pair: north 1234.5 first, east 678.9 second.
+        __m128d v;
+        ASSERT_TRUE(fixed_columns::one_decimal_pair(" 1234.5  678.9xx", v));
+        double got[2];
+        _mm_storeu_pd(got, v);
+        EXPECT_EQ(got[0], 1234.5);
+        EXPECT_EQ(got[1], 678.9);
+    }
     // The form itself over a range of values, blanks or zeros in front.
     for (long m = 0; m < 1000000; m += 7) {
         char t[24];

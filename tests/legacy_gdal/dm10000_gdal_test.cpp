@@ -32,7 +32,6 @@ int feature_count(const std::string& summary) {
 class Dm10000Gdal : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!test::have_program("ogrinfo")) return;
         out_ = new test::TempDir;
         auto r = run_command({test::cli_path().string(), "convert", "10000",
                               (test::fixtures_dir() / "10000" / "set").string(),
@@ -46,7 +45,7 @@ protected:
         out_ = nullptr;
     }
     void SetUp() override {
-        if (!test::have_program("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+        ASSERT_TRUE(test::have_program("ogrinfo")) << "ogrinfo (GDAL) is not installed: scripts/install-deps";
         ASSERT_EQ(status_, 0) << stderr_;
     }
     static fs::path set(const std::string& name) { return out_->path() / "out" / (name + ".shp"); }

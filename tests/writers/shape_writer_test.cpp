@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "support/test_support.h"
@@ -151,15 +152,21 @@ TEST(ShapeWriter, TableLayout) {
     w.fields[1].value = "";
     w.write_point(0, 0);
     ASSERT_TRUE(w.close(-1));
+    const std::time_t after = std::time(nullptr);
 
     const Bytes b = read_bytes(dir / "t.dbf");
     ASSERT_EQ(b.size(), 97u + 2 * 14 + 1);
     EXPECT_EQ(b[0], 0x03);
-    std::tm tm{};
-    localtime_r(&before, &tm);
-    EXPECT_EQ(b[1], tm.tm_year);
-    EXPECT_EQ(b[2], tm.tm_mon + 1);
-    EXPECT_EQ(b[3], tm.tm_mday);
+    // The date of the run (years since 1900, month, day): the day it started
+    // or, across midnight, the day it ended.
+    const auto ymd = [](std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return std::vector<int>{tm.tm_year, tm.tm_mon + 1, tm.tm_mday};
+    };
+    const std::vector<int> written = {b[1], b[2], b[3]};
+    EXPECT_TRUE(written == ymd(before) || written == ymd(after))
+        << written[0] << "-" << written[1] << "-" << written[2];
     EXPECT_EQ(le32(b, 4), 2);
     EXPECT_EQ(le16(b, 8), 97);
     EXPECT_EQ(le16(b, 10), 14);

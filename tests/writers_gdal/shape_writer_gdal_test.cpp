@@ -16,7 +16,7 @@ using test::TempDir;
 class ShapeWriterGdal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::have_program("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+        ASSERT_TRUE(test::have_program("ogrinfo")) << "ogrinfo (GDAL) is not installed: scripts/install-deps";
     }
 
     static std::string ogrinfo(const std::vector<std::string>& args) {
