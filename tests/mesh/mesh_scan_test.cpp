@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "convert/mesh/mesh_datasets.h"
 #include "job/error_log.h"
@@ -147,9 +148,8 @@ TEST(ElevDriver, MeanElevationComesFrom1kmav) {
     const auto out = dir / "out";
     // 平均標高 without DATA\1KMAV\5339AV.TEM: the sheet cannot be opened.
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "mean", {0, 1}), host));
-    const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("5339AV.TEM がオープン出来ません。"), std::string::npos) << lines[0];
+    EXPECT_EQ(log_lines(out), std::vector<std::string>{(in / "DATA/1KMAV" / "5339AV.TEM").string() +
+                                                       " がオープン出来ません。"});
     EXPECT_FALSE(std::filesystem::exists(out / "mean.shp"));
     EXPECT_EQ(host.opened_logs.size(), 1u);
     // With the file the mean values are converted and nothing is logged.
@@ -194,9 +194,8 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
     ASSERT_TRUE(ds.scan_folder(in, host));
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "short"), host));
-    const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("5339.TEM のレコード数が足りません。"), std::string::npos);
+    EXPECT_EQ(log_lines(out),
+              std::vector<std::string>{(in / "5339.TEM").string() + " のレコード数が足りません。"});
     EXPECT_TRUE(std::filesystem::exists(out / "short.dbf"));
     // Every byte of the sheet is accounted for: 5 x bytes in all.
     EXPECT_EQ(host.progress_updates.back().percent_text, "100%");
@@ -258,8 +257,7 @@ TEST(Mesh5mDriver, GridLogsEverySheetThatCannotBeOpened) {
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "grid", {1}), host));
     const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("B.LEM がオープン出来ません。"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines, std::vector<std::string>{(in / "DATA" / "B.LEM").string() + " がオープン出来ません。"});
     // The grid covers the sheet that could be read.
     const std::string grid = test::read_file(out / "grid.asc");
     EXPECT_EQ(grid.substr(0, grid.find("cellsize")), "ncols 400\r\nnrows 300\r\nxllcorner 0\r\nyllcorner 1500\r\n");
@@ -295,7 +293,8 @@ TEST(Mesh5mDriver, SpacingThatDoesNotDivideTheSheetIsLoggedNotGridded) {
     Mesh5mDataSet ds;
     ASSERT_TRUE(ds.scan_folder(in, host));
     ASSERT_TRUE(ds.run(request_for(ds, in, dir / "out", "g", {1}), host));
-    ASSERT_EQ(log_lines(dir / "out").size(), 1u);
+    EXPECT_EQ(log_lines(dir / "out"), std::vector<std::string>{(in / "DATA" / "A.LEM").string() +
+                                                               " のデータ間隔（7）ではグリッドを作成できません。"});
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "g.asc"));
 }
 
@@ -367,6 +366,40 @@ TEST(Landuse110Scan, FirstOrderSheetsWithTheirNames) {
     std::filesystem::create_directories(dir / "none");
     EXPECT_FALSE(ds.scan_folder(dir / "none", host));
     EXPECT_EQ(u8(host.message_boxes.at(0)), "数値地図が見つかりません。正しいフォルダーを選択してください。");
+}
+
+// A point set that cannot be created (here: its name names a folder that does
+// not exist) is one line in the log, and nothing is read.
+TEST(MeshDataSets, PointSetThatCannotBeCreatedIsLogged) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> put;
+        std::function<std::unique_ptr<DataSet>()> make;
+        std::vector<int> options;
+    };
+    const Case cases[] = {
+        {"1 km", [](const auto& in) { fx::put(in / "5339.TEM", fx::elev_header("5339", "", "0")); },
+         [] { return make_mesh1km_dataset(); }, {}},
+        {"5 m", [](const auto& in) { put_5m_sheet(in, "A", 0, 3000); }, [] { return make_mesh5m_dataset(); }, {0}},
+        {"10 m land use",
+         [](const auto& in) { fx::put(in / "ludata" / "S890102.tdu", fx::tdu_file([](int, int) { return 1; })); },
+         [] { return make_landuse10m_dataset(); }, {0}},
+        {"1/10 subdivision",
+         [](const auto& in) { fx::put(in / "a.lus", fx::lus_record("53394500", [](int, int) { return 1; }) + "\r\n"); },
+         [] { return make_landuse110_dataset(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.put(dir / "in");
+        auto ds = c.make();
+        RecordingHost host;
+        ASSERT_TRUE(ds->scan_folder(dir / "in", host));
+        const auto out = dir / "out";
+        ASSERT_TRUE(ds->run(request_for(*ds, dir / "in", out, "missing/x", c.options), host));
+        EXPECT_EQ(log_lines(out), std::vector<std::string>{"シェープファイルが作成できません。"});
+        EXPECT_EQ(host.opened_logs.size(), 1u);
+    }
 }
 
 TEST(MeshDataSets, ErrorLogThatCannotBeCreatedStopsTheRun) {
