@@ -46,17 +46,11 @@ private:
 
 constexpr rlim_t kCap = 64LL * 1024 * 1024;
 
-fx::LemHeader sheet_5m(const std::string& title, double west, double north, int spacing = 5) {
-    fx::LemHeader h;
-    h.name = title;
-    h.west = west;
-    h.east = west + 2000;
-    h.north = north;
-    h.south = north - 1500;
-    h.cols = 2000 / spacing;
-    h.rows = 1500 / spacing;
-    h.spacing = spacing;
-    return h;
+// Scans in and converts every sheet to the grid out/<name>.asc under the cap.
+void grid_run(DataSet& ds, const std::filesystem::path& in, const std::filesystem::path& out,
+              const std::string& name, MeshRun& run, rlim_t cap_bytes = kCap) {
+    const FileSizeCap cap(cap_bytes);
+    test::meshrun::convert(ds, in, out, name, {1}, run);
 }
 
 // The header text with the value of the line starting with key_utf8 replaced.
@@ -119,13 +113,12 @@ TEST(GridHeader, FiveMetreSheetWithABadNumberIsLoggedAndLeftOut) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const auto in = dir / "in";
-        put_5m(in, sheet_5m("A", 0, 3000));
-        const fx::LemHeader b = sheet_5m("B", 2000, 3000);
+        put_5m(in, fx::sheet_5m("A", 0, 3000));
+        const fx::LemHeader b = fx::sheet_5m("B", 2000, 3000);
         put_5m(in, b, with_value(b, c.key, c.value));
-        const FileSizeCap cap(kCap);
         Mesh5mDataSet ds;
         MeshRun run;
-        test::meshrun::convert(ds, in, dir / "out", "g", {1}, run);
+        grid_run(ds, in, dir / "out", "g", run);
         ASSERT_TRUE(run.ok);
         EXPECT_EQ(run.log, (std::vector<std::string>{header_path(in, "B") + c.logged}));
         EXPECT_EQ(grid_corner_lines(dir / "out" / "g.asc"),
@@ -151,10 +144,9 @@ TEST(GridHeader, BitFlipInTheSampleIsLoggedNotGridded) {
     ASSERT_NE(at, std::string::npos);
     text[at + key.size() - 8] ^= 0x01;  // '-' (0x2d) -> ',' (0x2c)
     fx::put(header, text);
-    const FileSizeCap cap(kCap);
     Mesh5mDataSet ds;
     MeshRun run;
-    test::meshrun::convert(ds, in, dir / "out", "mesh", {1}, run);
+    grid_run(ds, in, dir / "out", "mesh", run);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.log, (std::vector<std::string>{header.string() +
                                                  " のヘッダーの区画右上Ｘ座標（,3900000）が正しくありません。"}));
@@ -177,10 +169,9 @@ TEST(GridHeader, VolcanoPointCountsAtOddsWithTheRectangle) {
     h.north = 50800;
     fx::put(in / "HEADER" / "V.CSV", fx::lem_header_text(h));
     fx::put(in / "LEM" / "V.LEM", fx::lem_file(80, 100, [](int, int) { return 10; }));
-    const FileSizeCap cap(kCap);
     VolcanoDataSet ds;
     MeshRun run;
-    test::meshrun::convert(ds, in, dir / "out", "v", {1}, run);
+    grid_run(ds, in, dir / "out", "v", run);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.log, (std::vector<std::string>{
                            header_path(in, "V") +
@@ -195,10 +186,9 @@ TEST(GridHeader, LandUseSheetNumberOutOfRange) {
     fx::put(in / "ludata" / "S890102.tdu", fx::tdu_file([](int, int) { return 3; }));
     // Sheet number 999999 would place the sheet 30,000 km south of the other.
     fx::put(in / "ludata" / "S89999999.tdu", fx::tdu_file([](int, int) { return 4; }));
-    const FileSizeCap cap(kCap);
     Landuse10mDataSet ds;
     MeshRun run;
-    test::meshrun::convert(ds, in, dir / "out", "lu", {1}, run);
+    grid_run(ds, in, dir / "out", "lu", run);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.log, (std::vector<std::string>{(in / "ludata" / "S89999999.tdu").string() +
                                                  " の図郭番号（999999）が正しくありません。"}));
@@ -212,18 +202,17 @@ TEST(GridHeader, GridPastItsLimitIsRefused) {
     {
         TempDir dir;
         const auto in = dir / "in";
-        put_5m(in, sheet_5m("A", 0, 3000));
-        put_5m(in, sheet_5m("B", 52 * 2000, 3000));  // 53 sheets wide
-        const FileSizeCap cap(kCap);
+        put_5m(in, fx::sheet_5m("A", 0, 3000));
+        put_5m(in, fx::sheet_5m("B", 52 * 2000, 3000));  // 53 sheets wide
         Mesh5mDataSet ds;
         MeshRun run;
-        test::meshrun::convert(ds, in, dir / "out", "g", {1}, run);
+        grid_run(ds, in, dir / "out", "g", run);
         EXPECT_EQ(run.log, std::vector<std::string>{"g.asc は大きすぎて作成できません。"});
         EXPECT_FALSE(std::filesystem::exists(dir / "out" / "g.asc"));
         // 52 sheets wide: two sheets and a band of 50 between them.
-        put_5m(in, sheet_5m("B", 51 * 2000, 3000));
+        put_5m(in, fx::sheet_5m("B", 51 * 2000, 3000));
         MeshRun fits;
-        test::meshrun::convert(ds, in, dir / "fits", "g", {1}, fits);
+        grid_run(ds, in, dir / "fits", "g", fits);
         EXPECT_EQ(fits.log, std::vector<std::string>{});
         EXPECT_EQ(grid_corner_lines(dir / "fits" / "g.asc"),
                   "ncols 20800\r\nnrows 300\r\nxllcorner 0\r\nyllcorner 1500\r\n");
@@ -234,10 +223,9 @@ TEST(GridHeader, GridPastItsLimitIsRefused) {
         // Sheet numbers 0102 and 9902: 98 rows of sheets apart.
         fx::put(in / "ludata" / "S890102.tdu", fx::tdu_file([](int, int) { return 3; }));
         fx::put(in / "ludata" / "S899902.tdu", fx::tdu_file([](int, int) { return 4; }));
-        const FileSizeCap cap(kCap);
         Landuse10mDataSet ds;
         MeshRun run;
-        test::meshrun::convert(ds, in, dir / "out", "lu", {1}, run);
+        grid_run(ds, in, dir / "out", "lu", run);
         EXPECT_EQ(run.log, std::vector<std::string>{"lu.asc は大きすぎて作成できません。"});
         EXPECT_FALSE(std::filesystem::exists(dir / "out" / "lu.asc"));
     }
@@ -252,7 +240,7 @@ TEST(GridHeader, GridWriteFailureIsLogged) {
         std::function<std::unique_ptr<DataSet>()> make;
     };
     const Case cases[] = {
-        {"5 m", [](const std::filesystem::path& in) { put_5m(in, sheet_5m("A", 0, 3000)); },
+        {"5 m", [](const std::filesystem::path& in) { put_5m(in, fx::sheet_5m("A", 0, 3000)); },
          [] { return std::unique_ptr<DataSet>(new Mesh5mDataSet); }},
         {"volcano",
          [](const std::filesystem::path& in) {
@@ -279,10 +267,7 @@ TEST(GridHeader, GridWriteFailureIsLogged) {
         c.put(dir / "in");
         auto ds = c.make();
         MeshRun run;
-        {
-            const FileSizeCap cap(64 * 1024);  // the grids are several hundred kB
-            test::meshrun::convert(*ds, dir / "in", dir / "out", "g", {1}, run);
-        }
+        grid_run(*ds, dir / "in", dir / "out", "g", run, 64 * 1024);  // the grids are several hundred kB
         ASSERT_TRUE(run.ok);
         EXPECT_EQ(run.log, std::vector<std::string>{"g.asc の書き込みに失敗しました。"});
         EXPECT_TRUE(run.host.completions.empty());

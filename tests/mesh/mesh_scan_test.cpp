@@ -205,15 +205,7 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
 
 void put_5m_sheet(const std::filesystem::path& in, const std::string& title, double west,
                   double north, bool with_data = true, int spacing = 5) {
-    fx::LemHeader h;
-    h.name = title;
-    h.west = west;
-    h.east = west + 2000;
-    h.north = north;
-    h.south = north - 1500;
-    h.cols = 2000 / spacing;
-    h.rows = 1500 / spacing;
-    h.spacing = spacing;
+    const fx::LemHeader h = fx::sheet_5m(title, west, north, spacing);
     fx::put(in / "HEADER" / (title + ".CSV"), fx::lem_header_text(h));
     if (with_data)
         fx::put(in / "DATA" / (title + ".LEM"),
