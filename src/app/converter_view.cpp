@@ -563,11 +563,18 @@ void ConverterView::refresh() {
             if (option_combos_[g]) option_combos_[g]->setCurrentIndex(values[g]);
             continue;
         }
+        // A group the scan made unavailable is disabled with no choice made
+        // (an exclusive radio group keeps one checked unless told otherwise).
+        const bool available = model_.option_available(static_cast<int>(g));
+        if (!option_buttons_[g].empty()) option_buttons_[g].front()->parentWidget()->setEnabled(available);
+        QButtonGroup* radios = option_buttons_[g].empty() ? nullptr : option_buttons_[g].front()->group();
+        if (radios) radios->setExclusive(values[g] >= 0);
         for (std::size_t c = 0; c < option_buttons_[g].size(); ++c) {
             const bool on = o.kind == OptionKind::kRadio ? values[g] == static_cast<int>(c)
-                                                         : ((values[g] >> c) & 1) != 0;
+                                                         : values[g] >= 0 && ((values[g] >> c) & 1) != 0;
             option_buttons_[g][c]->setChecked(on);
         }
+        if (radios) radios->setExclusive(true);
     }
     (model_.projection() == 0 ? projection_on_ : projection_off_)->setChecked(true);
     projection_on_->setEnabled(model_.projection_enabled());

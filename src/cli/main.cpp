@@ -329,10 +329,19 @@ int cmd_convert(int argc, char** argv) {
             return usage_error("layer " + std::to_string(n) + " has no output name");
         dlg->set_layer_name(index, base);
     }
-    for (const auto& [k, val] : a.sets)
-        if (!dlg->set_option_by_cli(k, val))
-            return usage_error("unknown option or value: " + k + "=" + val + " (see describe " +
-                               def->id + ")");
+    for (const auto& [k, val] : a.sets) {
+        if (dlg->set_option_by_cli(k, val)) continue;
+        // A group the scan made unavailable (the dialog disables its choices).
+        const int g = dlg->option_group_by_cli(k);
+        if (g >= 0 && !dlg->option_available(g)) {
+            say(stderr, "grivlet-cli: option " + k + " (" +
+                            def->options[static_cast<std::size_t>(g)].caption +
+                            ") is unavailable for the sheets found in " + input.string() +
+                            "; leave out --set " + k + "=" + val);
+            return 2;
+        }
+        return usage_error("unknown option or value: " + k + "=" + val + " (see describe " + def->id + ")");
+    }
     // Naming the zone or datum of a data set whose projection otherwise starts
     // on 出力しない (dm) is choosing to write projection files.
     const bool names_coordinate_system = std::any_of(a.sets.begin(), a.sets.end(), [](const auto& kv) {

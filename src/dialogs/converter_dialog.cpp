@@ -116,7 +116,17 @@ bool ConverterDialog::scan_folder(const std::filesystem::path& folder) {
     return found;
 }
 
-void ConverterDialog::after_scan() { set_data_rows(data_set_->sheet_rows()); }
+void ConverterDialog::after_scan() {
+    set_data_rows(data_set_->sheet_rows());
+    // A group the scan made unavailable has no choice; one available again
+    // starts from its default.
+    for (std::size_t g = 0; g < spec_.options.size(); ++g) {
+        if (!option_available(static_cast<int>(g)))
+            options_[g] = -1;
+        else if (options_[g] == -1)
+            options_[g] = spec_.options[g].default_value;
+    }
+}
 
 void ConverterDialog::set_data_rows(std::vector<SheetRow> rows) {
     data_rows_.clear();
@@ -256,6 +266,7 @@ int ConverterDialog::layer_index(int number) const {
 
 void ConverterDialog::set_option(int group, int value) {
     if (group < 0 || static_cast<std::size_t>(group) >= spec_.options.size()) return;
+    if (!option_available(group)) return;
     const OptionSpec& o = spec_.options[static_cast<std::size_t>(group)];
     const int n = static_cast<int>(o.choices.size());
     if (o.kind == OptionKind::kChecks) {
@@ -268,18 +279,28 @@ void ConverterDialog::set_option(int group, int value) {
 }
 
 bool ConverterDialog::set_option_by_cli(std::string_view name, std::string_view value) {
-    for (std::size_t g = 0; g < spec_.options.size(); ++g) {
-        const OptionSpec& o = spec_.options[g];
-        if (o.cli_name.empty() || o.cli_name != name || o.kind == OptionKind::kChecks) continue;
-        for (std::size_t c = 0; c < o.choices.size(); ++c) {
-            if (o.choices[c].cli_value == value) {
-                set_option(static_cast<int>(g), static_cast<int>(c));
-                return true;
-            }
+    const int g = option_group_by_cli(name);
+    if (g < 0 || !option_available(g)) return false;
+    const OptionSpec& o = spec_.options[static_cast<std::size_t>(g)];
+    for (std::size_t c = 0; c < o.choices.size(); ++c) {
+        if (o.choices[c].cli_value == value) {
+            set_option(g, static_cast<int>(c));
+            return true;
         }
-        return false;
     }
     return false;
+}
+
+int ConverterDialog::option_group_by_cli(std::string_view name) const {
+    for (std::size_t g = 0; g < spec_.options.size(); ++g) {
+        const OptionSpec& o = spec_.options[g];
+        if (!o.cli_name.empty() && o.cli_name == name && o.kind != OptionKind::kChecks) return static_cast<int>(g);
+    }
+    return -1;
+}
+
+bool ConverterDialog::option_available(int group) const {
+    return group >= 0 && data_set_->option_available(static_cast<std::size_t>(group));
 }
 
 void ConverterDialog::set_projection(int choice) {

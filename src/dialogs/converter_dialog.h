@@ -113,8 +113,15 @@ public:
     // Chosen index (radio, combo) or bit mask (checks) per option group of def().options.
     const std::vector<int>& option_values() const { return options_; }
     void set_option(int group, int value);
-    // By grivlet-cli name and value ("sea", "zero"); false when either is unknown.
+    // By grivlet-cli name and value ("sea", "zero"); false when either is
+    // unknown or the group is unavailable.
     bool set_option_by_cli(std::string_view name, std::string_view value);
+    // The option group of a grivlet-cli name, or -1.
+    int option_group_by_cli(std::string_view name) const;
+    // Whether a group's choices can be made after the last scan (1 km:
+    // 標高／平均標高 only with the list file). An unavailable group's value is
+    // -1 (no choice) and set_option leaves it so.
+    bool option_available(int group) const;
     int projection() const { return projection_; }  // 0 出力する, 1 出力しない
     void set_projection(int choice);
     // False while an option's disables_projection choice is chosen.

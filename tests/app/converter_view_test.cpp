@@ -1,6 +1,7 @@
 // The generic converter-dialog view over the dialog models.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <fstream>
 #include <memory>
 
 #include "app/converter_view.h"
@@ -260,6 +262,44 @@ TEST_F(ConverterViewTest, GridOutputDisablesTheProjectionRadios) {
     EXPECT_FALSE(on->isEnabled());
     shape->click();
     EXPECT_TRUE(on->isEnabled());
+}
+
+// 1 km: without "zumei.csv" the 標高／平均標高 group and its radios are
+// disabled and neither is chosen; a scan with the list file enables them.
+TEST_F(ConverterViewTest, OneKmElevationKindFollowsTheScan) {
+    const auto bare = work() / "bare";
+    const auto listed = work() / "listed";
+    std::filesystem::create_directories(bare);
+    std::filesystem::create_directories(listed / "DATA" / "1KM");
+    std::ofstream(bare / "5339.TEM") << "5339\r\n";
+    std::ofstream(listed / "zumei.csv") << "5339,x\r\n";
+    std::ofstream(listed / "DATA" / "1KM" / "5339.TEM") << "5339\r\n";
+    auto model = make_dialog("1km", host);
+    ConverterView view(*model, runner, host);
+    auto* group = view.findChild<QGroupBox*>("option1");
+    auto* elev = view.findChild<QRadioButton*>("radio1080");
+    auto* mean = view.findChild<QRadioButton*>("radio1081");
+    ASSERT_TRUE(group && elev && mean);
+    EXPECT_EQ(group->title(), QStringLiteral("標高／平均標高"));
+
+    ASSERT_TRUE(model->scan_folder(bare));
+    EXPECT_FALSE(group->isEnabled());
+    EXPECT_FALSE(elev->isEnabled());
+    EXPECT_FALSE(mean->isEnabled());
+    EXPECT_FALSE(elev->isChecked());
+    EXPECT_FALSE(mean->isChecked());
+    QTest::mouseClick(mean, Qt::LeftButton);  // a disabled radio takes no click
+    EXPECT_EQ(model->option_values()[1], -1);
+    // The sea group stays as it was.
+    EXPECT_TRUE(view.findChild<QGroupBox*>("option0")->isEnabled());
+
+    ASSERT_TRUE(model->scan_folder(listed));
+    EXPECT_TRUE(group->isEnabled());
+    EXPECT_TRUE(mean->isEnabled());
+    EXPECT_TRUE(elev->isChecked());
+    QTest::mouseClick(mean, Qt::LeftButton);
+    EXPECT_EQ(model->option_values()[1], 1);
+    EXPECT_TRUE(mean->isChecked());
 }
 
 TEST_F(ConverterViewTest, NamesAndFolderGoIntoTheModelAsPathText) {

@@ -411,6 +411,35 @@ TEST(DialogOptions, GridOutputDisablesTheProjectionChoice) {
     EXPECT_EQ(f.dlg->option_values(), (std::vector<int>{0}));
 }
 
+// 1 km: 標高／平均標高 can be chosen only when the scan read "zumei.csv";
+// otherwise the choice is -1 (the files found are converted as they are).
+TEST(DialogOptions, OneKmElevationKindNeedsTheListFile) {
+    TempDir dir;
+    test::write_file(dir / "bare" / "5339.TEM", "5339\r\n");
+    test::write_file(dir / "listed" / "zumei.csv", "5339,x\r\n");
+    test::write_file(dir / "listed" / "DATA" / "1KM" / "5339.TEM", "5339\r\n");
+    RecordingHost host;
+    auto dlg = make_dialog("1km", host);
+    dlg->set_settings(std::nullopt);
+    ASSERT_TRUE(dlg->scan_folder(dir / "bare"));
+    EXPECT_TRUE(dlg->option_available(0));
+    EXPECT_FALSE(dlg->option_available(1));
+    EXPECT_EQ(dlg->option_values(), (std::vector<int>{0, -1}));
+    EXPECT_FALSE(dlg->set_option_by_cli("kind", "mean"));
+    EXPECT_FALSE(dlg->set_option_by_cli("kind", "elev"));
+    dlg->set_option(1, 1);
+    EXPECT_EQ(dlg->option_values(), (std::vector<int>{0, -1}));
+    EXPECT_TRUE(dlg->set_option_by_cli("sea", "zero"));
+    EXPECT_EQ(dlg->build_request().options, (std::vector<int>{1, -1}));
+    // A scan that reads the list file makes the choice available at its default.
+    ASSERT_TRUE(dlg->scan_folder(dir / "listed"));
+    EXPECT_TRUE(dlg->option_available(1));
+    EXPECT_EQ(dlg->option_values(), (std::vector<int>{1, 0}));
+    EXPECT_TRUE(dlg->set_option_by_cli("kind", "mean"));
+    EXPECT_EQ(dlg->option_values(), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(host.message_boxes.empty());
+}
+
 // ---- data sets not built yet ------------------------------------------------------------
 
 TEST(DialogScan, DataSetWithoutConverterSaysSo) {

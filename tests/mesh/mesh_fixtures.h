@@ -69,6 +69,21 @@ struct LemHeader {
     bool volcano = false;
 };
 
+// The header of a 5 m/2 m/1 m sheet of 2000 m x 1500 m whose north-west
+// corner is (west, north), with the point counts of the spacing.
+inline LemHeader sheet_5m(const std::string& title, double west, double north, int spacing = 5) {
+    LemHeader h;
+    h.name = title;
+    h.west = west;
+    h.east = west + 2000;
+    h.north = north;
+    h.south = north - 1500;
+    h.cols = 2000 / spacing;
+    h.rows = 1500 / spacing;
+    h.spacing = spacing;
+    return h;
+}
+
 inline std::string lem_header_text(const LemHeader& h) {
     auto num = [](double v) {
         char b[64];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "convert/mesh/mesh_datasets.h"
 #include "job/error_log.h"
@@ -152,9 +153,8 @@ TEST(ElevDriver, MeanElevationComesFrom1kmav) {
     const auto out = dir / "out";
     // 平均標高 without DATA\1KMAV\5339AV.TEM: the sheet cannot be opened.
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "mean", {0, 1}), host));
-    const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("5339AV.TEM がオープン出来ません。"), std::string::npos) << lines[0];
+    EXPECT_EQ(log_lines(out), std::vector<std::string>{(in / "DATA/1KMAV" / "5339AV.TEM").string() +
+                                                       " がオープン出来ません。"});
     EXPECT_FALSE(std::filesystem::exists(out / "mean.shp"));
     EXPECT_EQ(host.opened_logs.size(), 1u);
     // With the file the mean values are converted and nothing is logged.
@@ -199,9 +199,8 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
     ASSERT_TRUE(ds.scan_folder(in, host));
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "short"), host));
-    const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("5339.TEM のレコード数が足りません。"), std::string::npos);
+    EXPECT_EQ(log_lines(out),
+              std::vector<std::string>{(in / "5339.TEM").string() + " のレコード数が足りません。"});
     // The empty file marks no row: nothing of it, and the host hears of it.
     EXPECT_EQ(host.skipped_files, std::vector<std::filesystem::path>{in / "5340.TEM"});
     EXPECT_TRUE(std::filesystem::exists(out / "short.dbf"));
@@ -213,15 +212,7 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
 
 void put_5m_sheet(const std::filesystem::path& in, const std::string& title, double west,
                   double north, bool with_data = true, int spacing = 5) {
-    fx::LemHeader h;
-    h.name = title;
-    h.west = west;
-    h.east = west + 2000;
-    h.north = north;
-    h.south = north - 1500;
-    h.cols = 2000 / spacing;
-    h.rows = 1500 / spacing;
-    h.spacing = spacing;
+    const fx::LemHeader h = fx::sheet_5m(title, west, north, spacing);
     fx::put(in / "HEADER" / (title + ".CSV"), fx::lem_header_text(h));
     if (with_data)
         fx::put(in / "DATA" / (title + ".LEM"),
@@ -265,8 +256,7 @@ TEST(Mesh5mDriver, GridLogsEverySheetThatCannotBeOpened) {
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "grid", {1}), host));
     const auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("B.LEM がオープン出来ません。"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines, std::vector<std::string>{(in / "DATA" / "B.LEM").string() + " がオープン出来ません。"});
     // The grid covers the sheet that could be read.
     const std::string grid = test::read_file(out / "grid.asc");
     EXPECT_EQ(grid.substr(0, grid.find("cellsize")), "ncols 400\r\nnrows 300\r\nxllcorner 0\r\nyllcorner 1500\r\n");
@@ -302,7 +292,8 @@ TEST(Mesh5mDriver, SpacingThatDoesNotDivideTheSheetIsLoggedNotGridded) {
     Mesh5mDataSet ds;
     ASSERT_TRUE(ds.scan_folder(in, host));
     ASSERT_TRUE(ds.run(request_for(ds, in, dir / "out", "g", {1}), host));
-    ASSERT_EQ(log_lines(dir / "out").size(), 1u);
+    EXPECT_EQ(log_lines(dir / "out"), std::vector<std::string>{(in / "DATA" / "A.LEM").string() +
+                                                               " のデータ間隔（7）ではグリッドを作成できません。"});
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "g.asc"));
 }
 
@@ -466,6 +457,40 @@ TEST(Landuse110Driver, RecordCutShortIsLoggedAndEmptyFileNamed) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], u8(path_to_text(in / "5339.lus")) + " のレコードが途中で切れています。");
     EXPECT_EQ(host.skipped_files, std::vector<std::filesystem::path>{in / "5340.lus"});
+}
+
+// A point set that cannot be created (here: its name names a folder that does
+// not exist) is one line in the log, and nothing is read.
+TEST(MeshDataSets, PointSetThatCannotBeCreatedIsLogged) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> put;
+        std::function<std::unique_ptr<DataSet>()> make;
+        std::vector<int> options;
+    };
+    const Case cases[] = {
+        {"1 km", [](const auto& in) { fx::put(in / "5339.TEM", fx::elev_header("5339", "", "0")); },
+         [] { return make_mesh1km_dataset(); }, {}},
+        {"5 m", [](const auto& in) { put_5m_sheet(in, "A", 0, 3000); }, [] { return make_mesh5m_dataset(); }, {0}},
+        {"10 m land use",
+         [](const auto& in) { fx::put(in / "ludata" / "S890102.tdu", fx::tdu_file([](int, int) { return 1; })); },
+         [] { return make_landuse10m_dataset(); }, {0}},
+        {"1/10 subdivision",
+         [](const auto& in) { fx::put(in / "a.lus", fx::lus_record("53394500", [](int, int) { return 1; }) + "\r\n"); },
+         [] { return make_landuse110_dataset(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.put(dir / "in");
+        auto ds = c.make();
+        RecordingHost host;
+        ASSERT_TRUE(ds->scan_folder(dir / "in", host));
+        const auto out = dir / "out";
+        ASSERT_TRUE(ds->run(request_for(*ds, dir / "in", out, "missing/x", c.options), host));
+        EXPECT_EQ(log_lines(out), std::vector<std::string>{"シェープファイルが作成できません。"});
+        EXPECT_EQ(host.opened_logs.size(), 1u);
+    }
 }
 
 TEST(MeshDataSets, ErrorLogThatCannotBeCreatedStopsTheRun) {

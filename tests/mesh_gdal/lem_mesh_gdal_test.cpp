@@ -18,15 +18,7 @@ using test::meshrun::MeshRun;
 // A 5 m sheet of 400 x 300 values with its header; value(n, col).
 void put_sheet(const std::filesystem::path& in, const std::string& title, double west, double north,
                const std::function<int(int, int)>& value, int zone = 9) {
-    fx::LemHeader h;
-    h.name = title;
-    h.west = west;
-    h.east = west + 2000;
-    h.north = north;
-    h.south = north - 1500;
-    h.cols = 400;
-    h.rows = 300;
-    h.spacing = 5;
+    fx::LemHeader h = fx::sheet_5m(title, west, north);
     h.zone = zone;
     fx::put(in / "HEADER" / (title + ".CSV"), fx::lem_header_text(h));
     fx::put(in / "DATA" / (title + ".LEM"), fx::lem_file(300, 400, value));

@@ -44,7 +44,8 @@ TEST_F(MeshCli, FiveMetreSampleMosaicWithoutProjectionChoiceStillGetsItsPrj) {
     EXPECT_NE(g.wkt.find("139.833333"), std::string::npos);
     // The missing south-east sheet is the hole.
     EXPECT_DOUBLE_EQ(gd::cell(out / "mesh.asc", 600, 450), -9999);
-    EXPECT_GT(gd::cell(out / "mesh.asc", 380, 290), 0);
+    // Column 380 of record 291 of 09LD1741 (north-west): "  715".
+    EXPECT_DOUBLE_EQ(gd::cell(out / "mesh.asc", 380, 290), 71.5);
 }
 
 TEST_F(MeshCli, SampleScansListTheirSheets) {
@@ -104,6 +105,24 @@ TEST_F(MeshCli, OneKmMeanElevationWithSeaAsNoData) {
     EXPECT_EQ(gd::ogr_feature(shp, 1).fields.at("ELEV"), "25.0");
 }
 
+// Without "zumei.csv" the 標高／平均標高 choice is unavailable, as in the
+// dialog: kind=mean is refused before anything is converted.
+TEST_F(MeshCli, OneKmMeanElevationNeedsTheListFile) {
+    const auto in = dir / "in";
+    fx::put(in / "5339.TEM", fx::elev_file("5339", "", 80, std::string(80, '1'), [](int, int) { return 100; }));
+    const auto out = dir / "out";
+    auto r = cli({"convert", "1km", in.string(), out.string(), "--set", "kind=mean", "--quiet"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "grivlet-cli: option kind (標高／平均標高) is unavailable for the sheets found in " +
+                         in.string() + "; leave out --set kind=mean\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Left out, the elevations of the file found are converted.
+    r = cli({"convert", "1km", in.string(), out.string(), "--quiet"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(gd::ogr_count(out / "mesh1k.shp"), 6400);
+    EXPECT_EQ(gd::ogr_feature(out / "mesh1k.shp", 0).fields.at("ELEV"), "10.0");
+}
+
 TEST_F(MeshCli, FiftyMetreOutputFolderKeepsItsCase) {
     // A ".gdb" folder is refused whatever its case; any other folder is used as typed.
     auto r = cli({"convert", "50m", sample("50m").string(), (dir / "Out.GDB" / "x").string(), "--quiet"});
@@ -114,7 +133,8 @@ TEST_F(MeshCli, FiftyMetreOutputFolderKeepsItsCase) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(out / "mesh50.shp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "mixedcaseout"));
-    EXPECT_GT(gd::ogr_count(out / "mesh50.shp"), 1000);
+    // Every value of the flagged rows of 533945.MEM but the -9999 cells.
+    EXPECT_EQ(gd::ogr_count(out / "mesh50.shp"), 5013);
 }
 
 TEST_F(MeshCli, LandUseSamples) {
@@ -127,11 +147,9 @@ TEST_F(MeshCli, LandUseSamples) {
     EXPECT_EQ(gd::ogr_count(out / "tochiriyo.shp"), 20 * 100);
     r = cli({"convert", "250m", sample("250m").string(), out.string(), "--set", "sea=zero", "--quiet"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    // Rows without land carry no record and give no point even with sea as 0.
-    const long n = gd::ogr_count(out / "mesh250.shp");
-    EXPECT_GT(n, 0);
-    EXPECT_EQ(n % 320, 0);
-    EXPECT_LT(n, 320 * 320);
+    // Rows without land carry no record and give no point even with sea as 0:
+    // 71 of the 320 rows are flagged, each a point per cell.
+    EXPECT_EQ(gd::ogr_count(out / "mesh250.shp"), 71 * 320);
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ public:
     // Zone code for the chosen sheets and options when projection files are
     // wanted (the dialog passes -1 itself when they are not).
     virtual int zone_code(const ConvertRequest& request) const = 0;
+    // Whether option group `group` (catalogue order) can be chosen after the
+    // last scan; the dialog disables the choices of a group that cannot.
+    virtual bool option_available(std::size_t group) const {
+        (void)group;
+        return true;
+    }
     // Runs the conversion in the run frame. False when the run did not take
     // place (the error log could not be created).
     virtual bool run(const ConvertRequest& request, Host& host) = 0;

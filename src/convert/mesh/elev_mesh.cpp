@@ -144,6 +144,10 @@ SheetRow ElevMeshDataSet::row_for(int index) const {
 
 int ElevMeshDataSet::zone_code(const ConvertRequest&) const { return mesh::kZoneTokyoGeographic; }
 
+bool ElevMeshDataSet::option_available(std::size_t group) const {
+    return kind_ != Kind::k1km || group != 1 || kind_available_;
+}
+
 bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
     const ElevSpec& def = spec_of(kind_);
     RunFrame frame(host, request.output_folder);

@@ -7,6 +7,7 @@
 // 1/10 subdivision (国土数値情報): *.lus, one record per third-order mesh: chars
 // 1-8 the code, chars 9 onward 100 two-character classes, ten rows from south
 // to north. Points (LUCODE) in latitude/longitude.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "convert/mesh/first_mesh_names.h"
+#include "convert/mesh/grid_limit.h"
 #include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/mesh/mesh_geometry.h"
@@ -39,12 +41,21 @@ constexpr std::size_t kValueStart10m = 7;  // char 8
 constexpr int kSheetWidth10m = 4000;
 constexpr int kSheetHeight10m = 3000;
 constexpr long long kMaxBandBytes = 2LL * 1024 * 1024 * 1024;
+// Sheet numbers are row * 100 + column, four digits.
+constexpr int kMaxSheetNumber10m = 9999;
 
 // 1/10 subdivision.
 constexpr std::size_t kValueStart110 = 8;  // char 9
 
 std::filesystem::path tdu_path(const MeshSheet& e) {
     return mesh::resolve_ci(mesh::resolve_ci(e.folder, "ludata"), e.file_name);
+}
+
+// The log line of a sheet whose number (from its file name) places it outside
+// its area's grid of sheets; empty for a sound one.
+std::string sheet_number_problem(const MeshSheet& e) {
+    if (e.code >= 0 && e.code <= kMaxSheetNumber10m) return std::string();
+    return path_to_text(tdu_path(e)) + J(mesh::format(" の図郭番号（%d）が正しくありません。\n", e.code));
 }
 
 std::string coords_text(const MeshSheet& e) {
@@ -127,6 +138,13 @@ void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshShe
     const long long blocks = ix1 > ix0 ? (ix1 - ix0 + kSheetWidth10m - 1) / kSheetWidth10m : 0;
     const long long band_width = blocks * kCols10m;
     const long long band_bytes = band_width * kRows10m;
+    const long long bands = iy1 > iy0 ? (iy1 - iy0 + kSheetHeight10m - 1) / kSheetHeight10m : 0;
+    const std::size_t chosen = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
+    if (!mesh::within({band_width, bands * kRows10m},
+                      mesh::grid_limit({kCols10m, kRows10m}, mesh::mosaic_span(chosen)))) {
+        log.log(grid_name + J(" は大きすぎて作成できません。\n"));
+        return;
+    }
     std::unique_ptr<std::int8_t[]> band;
     if (band_bytes > 0 && band_bytes <= kMaxBandBytes)
         band.reset(new (std::nothrow) std::int8_t[static_cast<std::size_t>(band_bytes)]);
@@ -238,8 +256,7 @@ bool Landuse10mDataSet::run(const ConvertRequest& request, Host& host) {
     if (!frame.begin()) return false;
     const bool grid = mesh::option(request, 0) == 1;
 
-    std::vector<MeshSheet> sel;
-    for (int i : selected_indexes(request)) sel.push_back(sheets_[static_cast<std::size_t>(i)]);
+    const std::vector<MeshSheet> sel = chosen_sheets(request, frame.log(), sheet_number_problem);
     mesh::Extent extent;
     std::vector<bool> opened(sel.size(), false);
     for (std::size_t i = 0; i < sel.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/mesh/grid_limit.h"
 #include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/mesh/mesh_geometry.h"
@@ -37,15 +38,13 @@ using mesh::LineReader;
 constexpr int kNoData = -9999;
 constexpr std::size_t kRowNumberStart = 6;  // chars 7-10
 constexpr std::size_t kValueStart = 10;     // char 11
-constexpr int kVolcanoSpacing = 10;
+using mesh::kVolcanoSpacing;
 // Sheets of the 5 m/2 m/1 m mosaic.
-constexpr int kSheetWidth = 2000;
-constexpr int kSheetHeight = 1500;
+constexpr int kSheetWidth = mesh::kSheetWidth5m;
+constexpr int kSheetHeight = mesh::kSheetHeight5m;
 // One band of the mosaic is allocated at once; beyond this many values
 // (2 GiB) the grid is refused with a log line instead.
 constexpr long long kMaxBandValues = 512LL * 1024 * 1024;
-// Largest sheet of the volcano grid (points per side).
-constexpr int kMaxVolcanoSide = 100000;
 
 inline bool value_at(std::string_view line, long long col, int& v) {
     return mesh::value_field(line, kValueStart + 5 * static_cast<std::size_t>(col), 5, v);
@@ -68,6 +67,7 @@ void scan_headers(const std::vector<std::filesystem::path>& headers,
         MeshSheet e;
         e.folder = data_folder;
         e.file_name = mesh::file_title(h);
+        e.header = h;
         // The entry counts even when its header cannot be opened.
         if (!mesh::read_header_file(h, five_m, e)) host.skipped(h, "header cannot be read: the sheet is listed without it");
         table.push_back(std::move(e));
@@ -235,7 +235,13 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
     const long long w = (ix1 - ix0) / d;
     const long long blocks = ix1 > ix0 ? (ix1 - ix0 + kSheetWidth - 1) / kSheetWidth : 0;
     const long long band_width = blocks * bc;
+    const long long bands = iy1 > iy0 ? (iy1 - iy0 + kSheetHeight - 1) / kSheetHeight : 0;
     const long long band_values = band_width * br;
+    const std::size_t chosen = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
+    if (!mesh::within({band_width, bands * br}, mesh::grid_limit({bc, br}, mesh::mosaic_span(chosen)))) {
+        log.log(grid_name + J(" は大きすぎて作成できません。\n"));
+        return;
+    }
 
     // Bands of the actual width: rows of every block from west to east. While
     // one band is written on a second thread the next band is read here;
@@ -326,13 +332,10 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
         mesh::log_cannot_open(log, path);
         return;
     }
-    const int rows = e.rows;
-    const int cols = e.cols;
-    if (rows <= 0 || cols <= 0 || rows > kMaxVolcanoSide || cols > kMaxVolcanoSide) {
-        log.log(path_to_text(path) +
-                J(mesh::format(" のヘッダーの点数（%d × %d）が正しくありません。\n", cols, rows)));
-        return;
-    }
+    // The grid is the one sheet; its header was checked (header_problem).
+    const mesh::GridSize limit = mesh::grid_limit({e.cols, e.rows}, 1);
+    const int rows = static_cast<int>(limit.rows);
+    const int cols = static_cast<int>(limit.cols);
     AsciiGridWriter grid;
     if (!grid.create(mesh::output_base(request).concat(".asc"))) {
         log.log(grid_name + J(" がオープン出来ません。\n"));
@@ -424,8 +427,9 @@ bool Mesh5mDataSet::run(const ConvertRequest& request, Host& host) {
     if (!frame.begin()) return false;
     const bool grid = mesh::option(request, 0) == 1;
 
-    std::vector<MeshSheet> sel;
-    for (int i : selected_indexes(request)) sel.push_back(sheets_[static_cast<std::size_t>(i)]);
+    const std::vector<MeshSheet> sel = chosen_sheets(request, frame.log(), [](const MeshSheet& e) {
+        return mesh::header_problem(e, true);
+    });
     mesh::Extent extent;
     std::vector<bool> opened(sel.size(), false);
     for (std::size_t i = 0; i < sel.size(); ++i) {
@@ -481,8 +485,9 @@ bool VolcanoDataSet::run(const ConvertRequest& request, Host& host) {
     if (!frame.begin()) return false;
     const bool grid = mesh::option(request, 0) == 1;
 
-    std::vector<MeshSheet> sel;
-    for (int i : selected_indexes(request)) sel.push_back(sheets_[static_cast<std::size_t>(i)]);
+    const std::vector<MeshSheet> sel = chosen_sheets(request, frame.log(), [](const MeshSheet& e) {
+        return mesh::header_problem(e, false);
+    });
     mesh::Extent extent;
     std::int64_t total = 0;
     for (const auto& e : sel) {

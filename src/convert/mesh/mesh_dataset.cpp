@@ -44,6 +44,21 @@ std::vector<int> MeshDataSet::selected_indexes(const ConvertRequest& request) co
     return out;
 }
 
+std::vector<MeshSheet> MeshDataSet::chosen_sheets(
+    const ConvertRequest& request, ErrorLog& log,
+    const std::function<std::string(const MeshSheet&)>& problem) const {
+    std::vector<MeshSheet> sel;
+    for (int i : selected_indexes(request)) {
+        const MeshSheet& e = sheets_[static_cast<std::size_t>(i)];
+        const std::string line = problem(e);
+        if (line.empty())
+            sel.push_back(e);
+        else
+            log.log(line);
+    }
+    return sel;
+}
+
 namespace mesh {
 
 int option(const ConvertRequest& request, std::size_t i) {

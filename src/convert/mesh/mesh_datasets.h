@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "convert/mesh/mesh_geometry.h"
 
 namespace grivlet {
+
+class ErrorLog;
 
 // One sheet a scan found (the sheet table entry of the mesh data sets).
 struct MeshSheet {
@@ -40,6 +43,9 @@ struct MeshSheet {
     int cols = 0;                   // points east-west
     int rows = 0;                   // points north-south
     int spacing = 0;                // metres (5 m/2 m/1 m)
+    std::filesystem::path header;   // the header file
+    std::string header_fault;       // the first key whose number could not be read and
+                                    // its text (program text); empty when none
 
     mesh::Rect rect() const { return {west, south, east, north}; }
 };
@@ -55,6 +61,11 @@ public:
     std::vector<int> selected_indexes(const ConvertRequest& request) const;
 
 protected:
+    // The chosen entries in request order, less those whose problem (a log
+    // line) is not empty: each of those is logged and left out of the run.
+    std::vector<MeshSheet> chosen_sheets(const ConvertRequest& request, ErrorLog& log,
+                                         const std::function<std::string(const MeshSheet&)>& problem) const;
+
     std::vector<MeshSheet> sheets_;
 };
 
@@ -67,6 +78,8 @@ public:
     bool scan_folder(const std::filesystem::path& folder, Host& host) override;
     SheetRow row_for(int index) const override;
     int zone_code(const ConvertRequest& request) const override;
+    // 1 km: the elevation kind (group 1) only when the scan read "zumei.csv".
+    bool option_available(std::size_t group) const override;
     bool run(const ConvertRequest& request, Host& host) override;
 
     Kind kind() const { return kind_; }
