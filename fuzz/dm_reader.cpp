@@ -1,11 +1,16 @@
 // Fuzz target of the DM reader: the input is one DM file. It is scanned as a
 // folder and, when listed, every item found is converted in a temporary
 // folder; the group reader also runs over the bytes in memory. Bad input may
-// log lines but must never crash.
+// log lines but must never crash, and the invariants hold: what the reader
+// hands out is sound, every item's set holds as many records as the reader
+// found elements of its layer and type, and the sets read back whole
+// (invariants.h).
 #include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +20,7 @@
 #include "convert/dm/dm_lines.h"
 #include "convert/dm/dm_reader.h"
 #include "job/error_log.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace {
@@ -43,22 +49,36 @@ const fs::path& work_folder() {
     return folder.path;
 }
 
-// Checks what the reader hands out.
+// Checks what the reader hands out and counts the elements by the layer of
+// their group and their data type, as the driver files them into items.
 struct Checking : grivlet::dm::ElementSink {
+    std::map<std::pair<int, int>, long> counted;
+    int group = 0;
+
+    void begin_group(int layer) override { group = layer; }
     void line(const grivlet::dm::LineElement& e) override {
+        ++counted[{group, e.type}];
         if (e.type != 1 && e.type != 2) std::abort();
         if (!e.points || e.points->empty()) std::abort();
         for (const auto& p : *e.points)
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+        // A 面 is a closed ring.
+        const auto& first = e.points->front();
+        const auto& last = e.points->back();
+        if (e.type == 1 && (first.x != last.x || first.y != last.y)) std::abort();
     }
     void point(const grivlet::dm::PointElement& e) override {
+        ++counted[{group, 5}];
         if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.height)) std::abort();
     }
     void direction(const grivlet::dm::DirectionElement& e) override {
+        ++counted[{group, 6}];
         if (!(e.angle >= 0 && e.angle <= 360) || !(e.direction >= 0 && e.direction < 360)) std::abort();
     }
     void annotation(const grivlet::dm::AnnotationElement& e) override {
+        ++counted[{group, 7}];
         if (e.text.size() > 64 || (!e.text.empty() && e.text.back() == ' ')) std::abort();
+        if (!grivlet::fuzz::ends_on_whole_character(e.text)) std::abort();
     }
 };
 
@@ -76,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingHost host;
 
     // The group reader over the bytes in memory.
+    Checking sink;
     {
         ErrorLog log;
         if (log.open(out)) {
             dm::LineReader lines;
             lines.open_memory(std::string_view(reinterpret_cast<const char*>(data), size));
-            Checking sink;
             dm::GroupReader reader(lines, "F", log, nullptr);
             int layer = 0;
             for (int groups = 0; reader.next_group(sink, layer); ++groups)
@@ -101,7 +121,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.output_folder = out;
         r.options = {8, 1};
         r.zone = ds.zone_code(r);
+        fuzz::clear_folder(out);
         ds.run(r, host);
+        fuzz::check_outputs(out);
+        // The file read through the driver gives the elements read from memory.
+        for (const auto& item : ds.items()) {
+            if (!dm::is_converted_type(item.type)) continue;
+            const fs::path base = out / text_to_path(item.name);
+            fs::path shp = base;
+            shp += ".shp";
+            const auto it = sink.counted.find({item.layer, item.type});
+            const long expected = it == sink.counted.end() ? 0 : it->second;
+            const long written = fs::exists(shp) ? static_cast<long>(fuzz::check_shapes(base)) : 0;
+            if (written != expected) {
+                std::fprintf(stderr, "fuzz invariant broken: %s: %ld records, %ld elements read\n", shp.c_str(),
+                             written, expected);
+                std::abort();
+            }
+        }
     }
     return 0;
 }
