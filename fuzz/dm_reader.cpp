@@ -57,28 +57,31 @@ struct Checking : grivlet::dm::ElementSink {
 
     void begin_group(int layer) override { group = layer; }
     void line(const grivlet::dm::LineElement& e) override {
+        using grivlet::fuzz::require;
         ++counted[{group, e.type}];
-        if (e.type != 1 && e.type != 2) std::abort();
-        if (!e.points || e.points->empty()) std::abort();
-        for (const auto& p : *e.points)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
-        // A 面 is a closed ring.
+        require(e.type == 1 || e.type == 2, "line element of another type");
+        require(e.points && !e.points->empty(), "line element without points");
+        for (const auto& p : *e.points) require(std::isfinite(p.x) && std::isfinite(p.y), "coordinate not finite");
         const auto& first = e.points->front();
         const auto& last = e.points->back();
-        if (e.type == 1 && (first.x != last.x || first.y != last.y)) std::abort();
+        require(e.type != 1 || (first.x == last.x && first.y == last.y), "area ring not closed");
     }
     void point(const grivlet::dm::PointElement& e) override {
         ++counted[{group, 5}];
-        if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.height)) std::abort();
+        grivlet::fuzz::require(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.height),
+                               "point coordinate not finite");
     }
     void direction(const grivlet::dm::DirectionElement& e) override {
         ++counted[{group, 6}];
-        if (!(e.angle >= 0 && e.angle <= 360) || !(e.direction >= 0 && e.direction < 360)) std::abort();
+        grivlet::fuzz::require(e.angle >= 0 && e.angle <= 360 && e.direction >= 0 && e.direction < 360,
+                               "direction angle out of range");
     }
     void annotation(const grivlet::dm::AnnotationElement& e) override {
         ++counted[{group, 7}];
-        if (e.text.size() > 64 || (!e.text.empty() && e.text.back() == ' ')) std::abort();
-        if (!grivlet::fuzz::ends_on_whole_character(e.text)) std::abort();
+        using grivlet::fuzz::require;
+        require(e.text.size() <= 64, "annotation text longer than its field");
+        require(e.text.empty() || e.text.back() != ' ', "annotation text ends in a blank");
+        require(grivlet::fuzz::ends_on_whole_character(e.text), "annotation text ends in half a character");
     }
 };
 

@@ -65,6 +65,13 @@ inline bool is_trail_byte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || 
 
 }  // namespace inv
 
+// Aborts with what broke unless ok: for checks of what a reader hands out.
+inline void require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+    std::abort();
+}
+
 // True when text does not end in half a double-byte CP932 character: its last
 // character before any trailing blanks is not a lead byte without its trail.
 inline bool ends_on_whole_character(std::string_view text) {

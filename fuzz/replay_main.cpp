@@ -1,9 +1,11 @@
 // Replays a fuzz entry point over seed files and deterministic mutations of
-// them (byte flips, truncations, duplicated and dropped lines). Any crash or
-// sanitizer report fails the run; the entry point itself asserts nothing else.
+// them (byte flips, truncations, duplicated and dropped lines). Any crash,
+// sanitizer report or broken invariant (the entry points check them, see
+// invariants.h) fails the run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void run(const std::vector<uint8_t>& bytes) {
+    // GRIVLET_FUZZ_LAST=<file>: each input is written there before it runs, so
+    // that the one that fails can be kept as a regression file.
+    static const char* last = std::getenv("GRIVLET_FUZZ_LAST");
+    if (last) std::ofstream(last, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
     // Like libFuzzer, never hand over a null pointer, even for empty input.
     static const uint8_t empty = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());

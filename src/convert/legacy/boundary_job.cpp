@@ -147,7 +147,7 @@ void BoundaryJob::write_boundary_lines(int set) {
     IntValue left_code(w.fields[3].value), right_code(w.fields[4].value);
     for (int serial : reader_.used_serials()) {
         const BoundaryLine& line = reader_.line(serial);
-        if (line.data_code == 0) continue;
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
         data_code.set(line.data_code);

@@ -131,7 +131,7 @@ void JmcJob::write_lines(int set) {
     IntValue left_code(w.fields[4].value), right_code(w.fields[5].value);
     for (std::size_t i = 0; i < used.size(); ++i) {
         const JmcLine& line = reader_.line(used[i]);
-        if (line.data_code == 0) continue;
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader& h = line_headers_[i];
         layer_code.set(line.layer_code);
