@@ -77,10 +77,14 @@ TEST(JmcReader, BlockSeparatorShiftsTheSerialsOfTheNextBlock) {
     std::vector<ShapePoint> pts;
     std::vector<int> starts;
     jmc_area_rings(fx.reader, second, pts, starts);
-    EXPECT_EQ(starts, (std::vector<int>{0, 4}));
-    ASSERT_EQ(pts.size(), 6u);
-    EXPECT_DOUBLE_EQ(pts[4].y, fx.reader.to_degrees(3, 100).y);
-    EXPECT_DOUBLE_EQ(pts[5].y, fx.reader.to_degrees(3, 0).y);
+    // Neither ring meets its first point again: each is closed by it.
+    EXPECT_EQ(starts, (std::vector<int>{0, 5}));
+    ASSERT_EQ(pts.size(), 8u);
+    EXPECT_DOUBLE_EQ(pts[4].x, pts[0].x);
+    EXPECT_DOUBLE_EQ(pts[4].y, pts[0].y);
+    EXPECT_DOUBLE_EQ(pts[5].y, fx.reader.to_degrees(3, 100).y);
+    EXPECT_DOUBLE_EQ(pts[6].y, fx.reader.to_degrees(3, 0).y);
+    EXPECT_DOUBLE_EQ(pts[7].y, pts[5].y);
 }
 
 TEST(JmcReader, EntryZeroEndsARing) {

@@ -178,7 +178,11 @@ void boundary_area_rings(const BoundaryReader& reader, const BoundaryArea& area,
             else
                 for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
         }
-        if (static_cast<int>(out.size()) > start) part_starts.push_back(start);
+        if (static_cast<int>(out.size()) == start) continue;
+        // A ring whose lines do not meet again is closed by its first point.
+        const ShapePoint first = out[static_cast<std::size_t>(start)];
+        if (out.back().x != first.x || out.back().y != first.y) out.push_back(first);
+        part_starts.push_back(start);
     }
 }
 
