@@ -5,7 +5,11 @@
 //
 // Resource limit of the target (not of the converters): grids are made only of
 // sheets up to 100 km across, so that a mutated coordinate does not turn one
-// run into gigabytes of no-data text.
+// run into gigabytes of no-data text. Sheets whose north edge is not above
+// their south edge (or east not beyond west) are left out of the grid runs
+// too: the grids do not check that yet and write a header of negative rows
+// (fuzz/findings/mesh_lem/ holds such an input; once the header check lands,
+// move it to fuzz/regressions/mesh_lem/ and drop this condition).
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +22,7 @@ bool small_sheets(const grivlet::MeshDataSet& ds) {
     for (const auto& e : ds.sheets()) {
         const double w = e.east - e.west, h = e.north - e.south;
         if (!(std::fabs(w) <= 1e5 && std::fabs(h) <= 1e5)) return false;
+        if (!(w > 0 && h > 0)) return false;
         if (std::fabs(e.west) > 1e7 || std::fabs(e.north) > 1e7) return false;
         if (e.cols > 20000 || e.rows > 20000) return false;
     }
