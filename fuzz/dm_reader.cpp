@@ -9,12 +9,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "convert/dm/dm_dataset.h"
 #include "convert/dm/dm_lines.h"
