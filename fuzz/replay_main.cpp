@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -58,10 +59,18 @@ void mutate_and_run(const std::vector<uint8_t>& seed, std::mt19937& rng) {
 
 }  // namespace
 
+// replay_<target> <seed file or folder>... [--exact <file or folder>...]
+// Inputs named after --exact (the kept regression files) run as they are,
+// without mutations.
 int main(int argc, char** argv) {
     std::mt19937 rng(12345);
     size_t count = 0;
+    bool exact = false;
     for (int a = 1; a < argc; ++a) {
+        if (std::string(argv[a]) == "--exact") {
+            exact = true;
+            continue;
+        }
         std::filesystem::path p(argv[a]);
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(p)) {
@@ -74,7 +83,10 @@ int main(int argc, char** argv) {
         for (auto& f : files) {
             std::ifstream in(f, std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-            mutate_and_run(bytes, rng);
+            if (exact)
+                run(bytes);
+            else
+                mutate_and_run(bytes, rng);
             ++count;
         }
     }
