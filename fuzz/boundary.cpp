@@ -1,7 +1,7 @@
 // Fuzz target of the boundary readers: the input is one file, read by both the
 // 1:25,000 and the 1:200,000 reader, then listed as a ".mby" or ".sby" sheet
 // and converted into all six sets in a temporary folder. Bad input may log
-// lines but must never crash.
+// lines but must never crash; the sets read back whole (invariants.h).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/legacy/boundary_job.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace {
@@ -93,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.output_folder = out;
         r.options = {static_cast<int>(size / 2 % 2)};  // sea areas written or left out
         r.zone = ds.zone_code(r);
+        fuzz::clear_folder(out);
         ds.run(r, host);
+        fuzz::check_outputs(out);
     }
     fs::remove(listed, ec);
     return 0;

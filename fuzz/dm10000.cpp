@@ -1,6 +1,7 @@
 // Fuzz target of the 1:10,000 reader: the input is one sheet file. It is
 // scanned as a folder and converted into all eight sets in a temporary folder;
-// bad input may log lines but must never crash.
+// bad input may log lines but must never crash, and the sets read back whole
+// (invariants.h).
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/legacy/dm10000_job.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace {
@@ -59,13 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.layer_names.assign(names.begin(), names.end());
         r.output_folder = out;
         r.zone = ds.zone_code(r);
+        fuzz::clear_folder(out);
         ds.run(r, host);
+        fuzz::check_outputs(out);
     }
     // And the reader on its own, whatever the first line says.
     Dm10000Sheet sheet;
     sheet.code = "0";
     sheet.path = file;
+    fuzz::clear_folder(out);
     run_dm10000({sheet}, on, names, out, 9, host);
+    fuzz::check_outputs(out);
     return 0;
 }
 

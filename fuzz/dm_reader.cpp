@@ -1,20 +1,26 @@
 // Fuzz target of the DM reader: the input is one DM file. It is scanned as a
 // folder and, when listed, every item found is converted in a temporary
 // folder; the group reader also runs over the bytes in memory. Bad input may
-// log lines but must never crash.
+// log lines but must never crash, and the invariants hold: what the reader
+// hands out is sound, every item's set holds as many records as the reader
+// found elements of its layer and type, and the sets read back whole
+// (invariants.h).
 #include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "convert/dm/dm_dataset.h"
 #include "convert/dm/dm_lines.h"
 #include "convert/dm/dm_reader.h"
 #include "job/error_log.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace {
@@ -43,22 +49,39 @@ const fs::path& work_folder() {
     return folder.path;
 }
 
-// Checks what the reader hands out.
+// Checks what the reader hands out and counts the elements by the layer of
+// their group and their data type, as the driver files them into items.
 struct Checking : grivlet::dm::ElementSink {
+    std::map<std::pair<int, int>, long> counted;
+    int group = 0;
+
+    void begin_group(int layer) override { group = layer; }
     void line(const grivlet::dm::LineElement& e) override {
-        if (e.type != 1 && e.type != 2) std::abort();
-        if (!e.points || e.points->empty()) std::abort();
-        for (const auto& p : *e.points)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+        using grivlet::fuzz::require;
+        ++counted[{group, e.type}];
+        require(e.type == 1 || e.type == 2, "line element of another type");
+        require(e.points && !e.points->empty(), "line element without points");
+        for (const auto& p : *e.points) require(std::isfinite(p.x) && std::isfinite(p.y), "coordinate not finite");
+        const auto& first = e.points->front();
+        const auto& last = e.points->back();
+        require(e.type != 1 || (first.x == last.x && first.y == last.y), "area ring not closed");
     }
     void point(const grivlet::dm::PointElement& e) override {
-        if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.height)) std::abort();
+        ++counted[{group, 5}];
+        grivlet::fuzz::require(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.height),
+                               "point coordinate not finite");
     }
     void direction(const grivlet::dm::DirectionElement& e) override {
-        if (!(e.angle >= 0 && e.angle <= 360) || !(e.direction >= 0 && e.direction < 360)) std::abort();
+        ++counted[{group, 6}];
+        grivlet::fuzz::require(e.angle >= 0 && e.angle <= 360 && e.direction >= 0 && e.direction < 360,
+                               "direction angle out of range");
     }
     void annotation(const grivlet::dm::AnnotationElement& e) override {
-        if (e.text.size() > 64 || (!e.text.empty() && e.text.back() == ' ')) std::abort();
+        ++counted[{group, 7}];
+        using grivlet::fuzz::require;
+        require(e.text.size() <= 64, "annotation text longer than its field");
+        require(e.text.empty() || e.text.back() != ' ', "annotation text ends in a blank");
+        require(grivlet::fuzz::ends_on_whole_character(e.text), "annotation text ends in half a character");
     }
 };
 
@@ -76,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingHost host;
 
     // The group reader over the bytes in memory.
+    Checking sink;
     {
         ErrorLog log;
         if (log.open(out)) {
             dm::LineReader lines;
             lines.open_memory(std::string_view(reinterpret_cast<const char*>(data), size));
-            Checking sink;
             dm::GroupReader reader(lines, "F", log, nullptr);
             int layer = 0;
             for (int groups = 0; reader.next_group(sink, layer); ++groups)
@@ -101,7 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.output_folder = out;
         r.options = {8, 1};
         r.zone = ds.zone_code(r);
+        fuzz::clear_folder(out);
         ds.run(r, host);
+        fuzz::check_outputs(out);
+        // The file read through the driver gives the elements read from memory.
+        for (const auto& item : ds.items()) {
+            if (!dm::is_converted_type(item.type)) continue;
+            const fs::path base = out / text_to_path(item.name);
+            fs::path shp = base;
+            shp += ".shp";
+            const auto it = sink.counted.find({item.layer, item.type});
+            const long expected = it == sink.counted.end() ? 0 : it->second;
+            const long written = fs::exists(shp) ? static_cast<long>(fuzz::check_shapes(base)) : 0;
+            if (written != expected) {
+                std::fprintf(stderr, "fuzz invariant broken: %s: %ld records, %ld elements read\n", shp.c_str(),
+                             written, expected);
+                std::abort();
+            }
+        }
     }
     return 0;
 }

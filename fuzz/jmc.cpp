@@ -1,6 +1,6 @@
 // Fuzz target of the JMC map reader: the input is one ".dat" file, listed and
 // converted into all seven sets in a temporary folder. Bad input may log lines
-// but must never crash.
+// but must never crash; the sets read back whole (invariants.h).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "convert/legacy/jmc_job.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace {
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.output_folder = out;
         r.options = {static_cast<int>(size % 2)};  // sea areas built or left out
         r.zone = ds.zone_code(r);
+        fuzz::clear_folder(out);
         ds.run(r, host);
+        fuzz::check_outputs(out);
     }
     return 0;
 }

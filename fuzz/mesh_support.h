@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "convert/common/dataset.h"
+#include "invariants.h"
 #include "platform/host.h"
 
 namespace grivlet::fuzz {
@@ -48,7 +49,8 @@ inline void put(const fs::path& p, const uint8_t* data, size_t size) {
     }
 }
 
-// Scans in and converts every listed sheet into out with the given options.
+// Scans in and converts every listed sheet into an emptied out with the given
+// options; the outputs must read back whole (invariants.h).
 inline void scan_and_run(DataSet& ds, const fs::path& in, const fs::path& out,
                          std::vector<int> options) {
     RecordingHost host;
@@ -63,7 +65,9 @@ inline void scan_and_run(DataSet& ds, const fs::path& in, const fs::path& out,
     r.zone = ds.zone_code(r);
     std::error_code ec;
     fs::create_directories(out, ec);
+    clear_folder(out);
     ds.run(r, host);
+    check_outputs(out);
 }
 
 }  // namespace grivlet::fuzz

@@ -1,14 +1,17 @@
 // Replays a fuzz entry point over seed files and deterministic mutations of
-// them (byte flips, truncations, duplicated and dropped lines). Any crash or
-// sanitizer report fails the run; the entry point itself asserts nothing else.
+// them (byte flips, truncations, duplicated and dropped lines). Any crash,
+// sanitizer report or broken invariant (the entry points check them, see
+// invariants.h) fails the run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -16,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void run(const std::vector<uint8_t>& bytes) {
+    // GRIVLET_FUZZ_LAST=<file>: each input is written there before it runs, so
+    // that the one that fails can be kept as a regression file.
+    static const char* last = std::getenv("GRIVLET_FUZZ_LAST");
+    if (last) std::ofstream(last, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
     // Like libFuzzer, never hand over a null pointer, even for empty input.
     static const uint8_t empty = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());
@@ -51,10 +59,18 @@ void mutate_and_run(const std::vector<uint8_t>& seed, std::mt19937& rng) {
 
 }  // namespace
 
+// replay_<target> <seed file or folder>... [--exact <file or folder>...]
+// Inputs named after --exact (the kept regression files) run as they are,
+// without mutations.
 int main(int argc, char** argv) {
     std::mt19937 rng(12345);
     size_t count = 0;
+    bool exact = false;
     for (int a = 1; a < argc; ++a) {
+        if (std::string(argv[a]) == "--exact") {
+            exact = true;
+            continue;
+        }
         std::filesystem::path p(argv[a]);
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(p)) {
@@ -67,7 +83,10 @@ int main(int argc, char** argv) {
         for (auto& f : files) {
             std::ifstream in(f, std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-            mutate_and_run(bytes, rng);
+            if (exact)
+                run(bytes);
+            else
+                mutate_and_run(bytes, rng);
             ++count;
         }
     }

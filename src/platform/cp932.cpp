@@ -123,6 +123,25 @@ std::string J(std::string_view utf8_literal) { return utf8_to_cp932(utf8_literal
 
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+std::string_view drop_half_character(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    std::size_t i = 0, last = 0;
+    bool half = false;
+    while (i < end) {
+        last = i;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (is_lead_byte(c) && i + 1 < end && is_trail_byte(static_cast<unsigned char>(text[i + 1]))) {
+            half = false;
+            i += 2;
+        } else {
+            half = is_lead_byte(c);
+            i += 1;
+        }
+    }
+    return half ? text.substr(0, last) : text;
+}
+
 std::string upper_cp932(std::string_view text) {
     std::string out(text);
     for (std::size_t i = 0; i < out.size(); ++i) {

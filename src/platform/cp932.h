@@ -24,6 +24,11 @@ std::string J(std::string_view utf8_literal);
 // True for a byte that starts a double-byte CP932 character.
 bool is_lead_byte(unsigned char c);
 
+// text without its trailing blanks when its last character is then a lead byte
+// without its trail byte (the rest of a damaged double-byte character): text
+// up to that byte. Otherwise text itself.
+std::string_view drop_half_character(std::string_view text);
+
 // Upper-cases ASCII a-z and the full-width Latin letters (ａ-ｚ); double-byte
 // characters are otherwise left alone, so a trail byte is never changed.
 std::string upper_cp932(std::string_view text);

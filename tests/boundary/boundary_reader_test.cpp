@@ -217,6 +217,25 @@ TEST(BoundaryReader, SharedPointOfJoinedLinesOccursTwice) {
     }
 }
 
+TEST(BoundaryReader, ARingWhoseLinesDoNotMeetIsClosedByItsFirstPoint) {
+    Fixture fx(BoundaryScale::k200000);
+    File f;
+    f.add(sheet("533900"))
+        .add_layer(1, join({bline(1, 12, 1101, 0, 0, {{0, 0}, {10000, 0}, {10000, 10000}}),
+                            {barea(13101, {5000, 5000}, 1, "A")},
+                            component(1, {12})}));
+    fx.open(f);
+    ASSERT_EQ(fx.reader.read_boundary_layer(), 1);
+    std::vector<ShapePoint> pts;
+    std::vector<int> starts;
+    boundary_area_rings(fx.reader, fx.reader.areas()[0], pts, starts);
+    ASSERT_EQ(starts, std::vector<int>{0});
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_DOUBLE_EQ(pts[3].x, pts[0].x);
+    EXPECT_DOUBLE_EQ(pts[3].y, pts[0].y);
+    EXPECT_NE(pts[2].y, pts[0].y);
+}
+
 TEST(BoundaryReader, ComponentLinesContinueAndSignsFollowTheComponentNumber) {
     Fixture fx(BoundaryScale::k200000);
     // Fourteen lines of two points each: a component of 14 serials takes two

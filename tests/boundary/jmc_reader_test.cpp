@@ -77,15 +77,20 @@ TEST(JmcReader, BlockSeparatorShiftsTheSerialsOfTheNextBlock) {
     std::vector<ShapePoint> pts;
     std::vector<int> starts;
     jmc_area_rings(fx.reader, second, pts, starts);
-    EXPECT_EQ(starts, (std::vector<int>{0, 4}));
-    ASSERT_EQ(pts.size(), 6u);
+    // Neither ring meets its first point again: each is closed by it.
+    EXPECT_EQ(starts, (std::vector<int>{0, 5}));
+    ASSERT_EQ(pts.size(), 8u);
+    EXPECT_DOUBLE_EQ(pts[4].x, pts[0].x);
+    EXPECT_DOUBLE_EQ(pts[4].y, pts[0].y);
     // Sheet 533946 starts at 139 deg 45 min east, 35 deg 40 min north and is
     // 7.5 by 5 minutes: x 3 is 3 * 7.5 / 10000 minutes east of it, y 100 is
     // 100 * 5 / 10000 minutes north.
-    EXPECT_NEAR(pts[4].x, (8385 + 0.00225) / 60, 1e-12);
-    EXPECT_NEAR(pts[4].y, (2140 + 0.05) / 60, 1e-12);
     EXPECT_NEAR(pts[5].x, (8385 + 0.00225) / 60, 1e-12);
-    EXPECT_NEAR(pts[5].y, 2140 / 60.0, 1e-12);
+    EXPECT_NEAR(pts[5].y, (2140 + 0.05) / 60, 1e-12);
+    EXPECT_NEAR(pts[6].x, (8385 + 0.00225) / 60, 1e-12);
+    EXPECT_NEAR(pts[6].y, 2140 / 60.0, 1e-12);
+    EXPECT_DOUBLE_EQ(pts[7].x, pts[5].x);
+    EXPECT_DOUBLE_EQ(pts[7].y, pts[5].y);
 }
 
 TEST(JmcReader, EntryZeroEndsARing) {

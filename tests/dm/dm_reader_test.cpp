@@ -194,6 +194,25 @@ TEST(DmReader, PolygonsAndLinesAcrossCoordinateLines) {
     EXPECT_EQ(r.log_count, 0);
 }
 
+TEST(DmReader, AnAreaLeftOpenIsClosedByItsFirstPoint) {
+    // A polygon ring of a shapefile repeats its first point at the end; a 面
+    // whose data stops short of that gets it, a line does not.
+    auto v = mm_header();
+    v.push_back(group(30, {{1, 1}, {2, 1}}));
+    v.push_back(element(1, 30, 1).num(28, 31, 3).num(32, 35, 1));
+    v.push_back(coords({0, 0, 0, 1000, 1000, 1000}));
+    v.push_back(element(2, 30, 2).num(28, 31, 3).num(32, 35, 1));
+    v.push_back(coords({0, 0, 0, 1000, 1000, 1000}));
+    ReadAll r(join(v));
+    ASSERT_EQ(r.got.lines.size(), 2u);
+    const auto& ring = r.got.lines[0].points;
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_DOUBLE_EQ(ring[3].x, -12);
+    EXPECT_DOUBLE_EQ(ring[3].y, -30);
+    EXPECT_EQ(r.got.lines[1].points.size(), 3u);
+    EXPECT_EQ(r.log_count, 0);
+}
+
 TEST(DmReader, ThreeDimensionalLinesHoldFourPointsToALine) {
     auto v = mm_header();
     v.push_back(group(71, {{2, 1}}));

@@ -54,6 +54,21 @@ TEST(Cp932, CutsOnCharacterBoundaries) {
     EXPECT_EQ(cut_to_width(t, 100), t);
 }
 
+TEST(Cp932, DropsALeadByteThatLostItsTrailAtTheEnd) {
+    const struct {
+        std::string text, kept;
+    } cases[] = {
+        {"\x95\x69\x90\xEC\x89", "\x95\x69\x90\xEC"},   // 品川 and half a character
+        {"\x95\x69\x89   ", "\x95\x69"},                // the same before blanks
+        {"AB\x81\x40  ", "AB\x81\x40  "},                // ideographic space: whole, kept
+        {"\x83\x5C  ", "\x83\x5C  "},                    // ソ: its trail byte is a backslash
+        {"A\x89 B", "A\x89 B"},                          // not at the end: left as it is
+        {"\x89", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(drop_half_character(c.text), c.kept) << c.text;
+}
+
 TEST(Cp932, PathsAndText) {
     EXPECT_EQ(path_to_text("/data/数値地図"), J("/data/数値地図"));
     EXPECT_EQ(text_to_path(J("/data/数値地図")), std::filesystem::path("/data/数値地図"));

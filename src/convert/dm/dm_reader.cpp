@@ -193,6 +193,10 @@ void GroupReader::read_line_element(std::string_view rec, ElementSink& sink) {
         log(texts().line_coords_short);
         return;
     }
+    // A 面 is a ring: one whose data stops short of its first point is closed
+    // here, as a polygon ring of a shapefile must be.
+    if (e.type == 1 && (points_.front().x != points_.back().x || points_.front().y != points_.back().y))
+        points_.push_back(points_.front());
     e.points = &points_;
     sink.line(e);
 }

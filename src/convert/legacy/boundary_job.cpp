@@ -151,7 +151,7 @@ void BoundaryJob::write_boundary_lines(int set) {
     IntValue left_code(w.fields[3].value), right_code(w.fields[4].value);
     for (int serial : reader_.used_serials()) {
         const BoundaryLine& line = reader_.line(serial);
-        if (line.data_code == 0) continue;
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
         data_code.set(line.data_code);
@@ -182,7 +182,11 @@ void boundary_area_rings(const BoundaryReader& reader, const BoundaryArea& area,
             else
                 for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
         }
-        if (static_cast<int>(out.size()) > start) part_starts.push_back(start);
+        if (static_cast<int>(out.size()) == start) continue;
+        // A ring whose lines do not meet again is closed by its first point.
+        const ShapePoint first = out[static_cast<std::size_t>(start)];
+        if (out.back().x != first.x || out.back().y != first.y) out.push_back(first);
+        part_starts.push_back(start);
     }
 }
 

@@ -71,8 +71,8 @@ void BoundaryReader::take_sheet_header(std::string_view line) {
     const int q = field_int(line, 4, 2);
     const int a = field_int(line, 6, 1);
     const int b = field_int(line, 7, 1);
-    sheet_code_ = std::string(field_text(line, 2, scale_ == BoundaryScale::k200000 ? 4 : 6));
-    mesh_id_ = std::string(field_text(line, 2, 4));
+    sheet_code_ = text_field(line, 2, scale_ == BoundaryScale::k200000 ? 4 : 6);
+    mesh_id_ = text_field(line, 2, 4);
     origin_lat_ = p * 60.0 / 1.5 + a * sheet_h_;
     origin_lon_ = q * 60.0 + 6000.0 + b * sheet_w_;
 }
@@ -198,11 +198,11 @@ void BoundaryReader::read_area_record(std::string_view record, int layer_code,
     area.code = code;
     area.representative = to_degrees(field_int(record, 14, 5), field_int(record, 19, 5));
     if (layer_code == 1) {
-        area.names[0] = std::string(field_text(record, 32, 8));
-        area.names[1] = std::string(field_text(record, 40, 16));
-        area.names[2] = std::string(field_text(record, 56, 16));
+        area.names[0] = text_field(record, 32, 8);
+        area.names[1] = text_field(record, 40, 16);
+        area.names[2] = text_field(record, 56, 16);
     } else {
-        area.names[0] = std::string(field_text(record, 32, 40));
+        area.names[0] = text_field(record, 32, 40);
     }
     area.first_component = static_cast<std::uint32_t>(components_.size());
     const int m = std::max(0, field_int(record, 24, 4));

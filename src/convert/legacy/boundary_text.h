@@ -14,11 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp932.h"
+
 namespace grivlet {
 
 inline std::string_view field_text(std::string_view line, std::size_t offset, std::size_t width) {
     if (offset >= line.size()) return {};
     return line.substr(offset, width);
+}
+
+// A text field as a table value: a double-byte character cut by the field's
+// last column (a lead byte without its trail) is left out.
+inline std::string text_field(std::string_view line, std::size_t offset, std::size_t width) {
+    return std::string(drop_half_character(field_text(line, offset, width)));
 }
 
 inline int field_int(std::string_view line, std::size_t offset, std::size_t width) {

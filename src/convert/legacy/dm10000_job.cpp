@@ -345,7 +345,7 @@ int Dm10000Job::read_general_layer() {
                     e.angle = int_field(attr, 1, 7);
                     e.height = int_field(attr, 8, 5);
                     e.width = int_field(attr, 13, 5);
-                    e.text = std::string(dm10000_field(attr, 20, 64));
+                    e.text = std::string(drop_half_character(dm10000_field(attr, 20, 64)));
                 }
             }
             elements_.push_back(std::move(e));

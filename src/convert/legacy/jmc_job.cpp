@@ -135,7 +135,7 @@ void JmcJob::write_lines(int set) {
     IntValue left_code(w.fields[4].value), right_code(w.fields[5].value);
     for (std::size_t i = 0; i < used.size(); ++i) {
         const JmcLine& line = reader_.line(used[i]);
-        if (line.data_code == 0) continue;
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
         const ShapePoint* p = points.data() + line.first;
         const ShapeHeader& h = line_headers_[i];
         layer_code.set(line.layer_code);
@@ -169,7 +169,11 @@ void jmc_area_rings(const JmcReader& reader, const JmcArea& area, std::vector<Sh
             else
                 for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
         }
-        if (static_cast<int>(out.size()) > start) part_starts.push_back(start);
+        if (static_cast<int>(out.size()) == start) continue;
+        // A ring whose lines do not meet again is closed by its first point.
+        const ShapePoint first = out[static_cast<std::size_t>(start)];
+        if (out.back().x != first.x || out.back().y != first.y) out.push_back(first);
+        part_starts.push_back(start);
     }
 }
 

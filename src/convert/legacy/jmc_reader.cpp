@@ -85,7 +85,7 @@ int JmcReader::read_jmc_layer() {
         if (s[0] == 'M' || s[0] == 'H') break;
     }
     if (s[0] == 'M') {
-        sheet_code_ = std::string(field_text(s, 2, 6));
+        sheet_code_ = text_field(s, 2, 6);
         origin_lat_ = field_int(s, 2, 2) * 60.0 / 1.5 + field_int(s, 6, 1) * 5;
         origin_lon_ = field_int(s, 4, 2) * 60.0 + 6000.0 + field_int(s, 7, 1) * 7.5;
         if (!file_.next(s)) {
@@ -253,8 +253,8 @@ bool JmcReader::read_annotation(std::string_view record) {
         body_push_back();
         return false;
     }
-    annotations_.back().style = std::string(field_text(c, 28, 2));
-    annotations_.back().name = std::string(field_text(c, 32, 40));
+    annotations_.back().style = text_field(c, 28, 2);
+    annotations_.back().name = text_field(c, 32, 40);
     return true;
 }
 
