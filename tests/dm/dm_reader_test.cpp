@@ -373,6 +373,43 @@ TEST(DmReader, ProgressAddsUpToTheBytesRead) {
     EXPECT_EQ(r.steps.calls, 2 + 2);  // every 200th record of the first group, and each group's end
 }
 
+// 16,654 identical elements of 126 bytes (a direction with heights pointing
+// north): the file passes 2 MiB, so the reader refills its buffer inside an
+// element; every element still reads as the first one does.
+TEST(DmReader, DirectionsAcrossBufferRefillsOfALargeFile) {
+    auto v = mm_header();
+    v.push_back(Rec("0000000000").put(82, " "));  // a fourth header line of 84 bytes
+    v.push_back(group(35, {{6, 16654}}));
+    // The 1 MiB mark falls inside a coordinate line (bytes 82-125 of an element).
+    const std::size_t before = join(v).size();
+    ASSERT_GE(((1u << 20) - before) % 126, 90u);
+    for (int i = 0; i < 16654; ++i) {
+        v.push_back(element(6, 35, 1, '3'));
+        v.push_back(coords({10000, 10000, 555, 20000, 10000, 555}));
+    }
+    TempDir dir;
+    const std::string bytes = join(v);
+    ASSERT_GT(bytes.size(), 2u << 20);
+    grivlet::test::write_file(dir / "big.dm", bytes);
+    ErrorLog errors;
+    ASSERT_TRUE(errors.open(dir.path()));
+    LineReader in;
+    ASSERT_TRUE(in.open(dir / "big.dm"));
+    Collected got;
+    GroupReader reader(in, "F.DM", errors, nullptr);
+    int layer = 0;
+    while (reader.next_group(got, layer)) {
+    }
+    ASSERT_EQ(got.directions.size(), 16654u);
+    for (std::size_t i = 0; i < got.directions.size(); ++i) {
+        ASSERT_EQ(got.directions[i].angle, 90) << "element " << i;
+        ASSERT_EQ(got.directions[i].direction, 0) << "element " << i;
+        ASSERT_EQ(got.directions[i].x, -2) << "element " << i;
+        ASSERT_EQ(got.directions[i].y, -20) << "element " << i;
+    }
+    EXPECT_EQ(errors.count(), 0);
+}
+
 TEST(DmLines, LineEndsLookBackAndEndOfFileMark) {
     LineReader in;
     const std::string bytes = "ab\r\ncd\n\nlast\x1A" "after";
