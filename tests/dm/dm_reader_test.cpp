@@ -46,20 +46,52 @@ struct Steps : Progress {
     }
 };
 
-// Reads a whole file held in memory; returns the log text (UTF-8, LF).
-struct ReadAll {
+// Everything collected as text, to compare two readings.
+std::string describe(const Collected& c) {
+    std::string out;
+    char buf[160];
+    for (int g : c.groups) out += "G" + std::to_string(g) + "\n";
+    for (const auto& l : c.lines) {
+        std::snprintf(buf, sizeof buf, "L%d %d %d %d %d:", l.type, l.layer, l.code, l.line_flag, l.value);
+        out += buf;
+        for (const auto& p : l.points) {
+            std::snprintf(buf, sizeof buf, " %.17g,%.17g", p.x, p.y);
+            out += buf;
+        }
+        out += "\n";
+    }
+    for (const auto& p : c.points) {
+        std::snprintf(buf, sizeof buf, "P%d %d %d %.17g %.17g %.17g\n", p.layer, p.code, p.value, p.x, p.y, p.height);
+        out += buf;
+    }
+    for (const auto& d : c.directions) {
+        std::snprintf(buf, sizeof buf, "D%d %d %d %.17g %.17g %.17g %.17g\n", d.layer, d.code, d.value, d.x, d.y,
+                      d.angle, d.direction);
+        out += buf;
+    }
+    for (const auto& a : c.annotations) {
+        std::snprintf(buf, sizeof buf, "A%d %d %d %d %d %d %d %.17g %.17g ", a.layer, a.code, a.vertical, a.angle,
+                      a.size, a.thickness, a.line_size, a.x, a.y);
+        out += buf + a.text + "\n";
+    }
+    return out;
+}
+
+// Reads a whole file through its path, with the given line buffer size;
+// returns the log text (UTF-8, LF).
+struct Reading {
     Collected got;
     Steps steps;
     std::vector<int> returned;
     std::string log;
     int log_count = 0;
 
-    explicit ReadAll(const std::string& bytes) {
+    Reading(const std::filesystem::path& file, std::size_t buffer_size) {
         TempDir dir;
         ErrorLog errors;
         EXPECT_TRUE(errors.open(dir.path()));
-        LineReader in;
-        in.open_memory(bytes);
+        LineReader in(buffer_size);
+        EXPECT_TRUE(in.open(file));
         GroupReader reader(in, "F.DM", errors, &steps);
         int layer = 0;
         while (reader.next_group(got, layer)) returned.push_back(layer);
@@ -72,6 +104,25 @@ struct ReadAll {
         log = lf;
     }
     grivlet::RecordingHost host_;
+};
+
+// The bytes as a file in a folder of its own.
+struct FileOf {
+    TempDir dir;
+    std::filesystem::path file;
+    explicit FileOf(const std::string& bytes) : file(dir / "F.DM") { grivlet::test::write_file(file, bytes); }
+};
+
+// Reads the bytes from a file with the normal buffer, and again with a buffer
+// of 7 bytes (a refill on every line): both readings must agree.
+struct ReadAll : FileOf, Reading {
+    explicit ReadAll(const std::string& bytes) : FileOf(bytes), Reading(file, 0) {
+        const Reading tiny(file, 7);
+        EXPECT_EQ(describe(tiny.got), describe(got));
+        EXPECT_EQ(tiny.returned, returned);
+        EXPECT_EQ(tiny.log, log);
+        EXPECT_EQ(tiny.steps.total, steps.total);
+    }
 };
 
 std::vector<std::string> mm_header() {
@@ -93,14 +144,15 @@ TEST(DmReader, MillimetreUnitAndNegativeCorner) {
 }
 
 TEST(DmReader, ScaleByUnitAndRoundingToThousandths) {
-    // Unit 10: centimetres; anything else: metres.
-    for (auto [unit, expect_x] : {std::pair{10, 100.0 + 12.345}, std::pair{0, 100.0 + 1234.5}, std::pair{1, 100.0 + 1.2345}}) {
+    // Unit 10: centimetres; anything else: metres. 100 + 1.2345 is taken to
+    // the nearest thousandth, half away from zero: 101.235.
+    for (auto [unit, expect_x] : {std::pair{10, 112.345}, std::pair{0, 1334.5}, std::pair{1, 101.235}}) {
         auto v = header("X", "", 1, 200, 100, 9000, 9000, unit);
         v.push_back(group(73, {{5, 1}}));
         v.push_back(element(5, 73, 1, '0').put(36, "  100.0").put(43, " 1234.5"));
         ReadAll r(join(v));
         ASSERT_EQ(r.got.points.size(), 1u) << unit;
-        EXPECT_DOUBLE_EQ(r.got.points[0].x, round_thousandth(expect_x)) << unit;
+        EXPECT_DOUBLE_EQ(r.got.points[0].x, expect_x) << unit;
     }
 }
 
@@ -387,74 +439,21 @@ TEST(DmReader, DirectionsAcrossBufferRefillsOfALargeFile) {
         v.push_back(element(6, 35, 1, '3'));
         v.push_back(coords({10000, 10000, 555, 20000, 10000, 555}));
     }
-    TempDir dir;
     const std::string bytes = join(v);
     ASSERT_GT(bytes.size(), 2u << 20);
-    grivlet::test::write_file(dir / "big.dm", bytes);
-    ErrorLog errors;
-    ASSERT_TRUE(errors.open(dir.path()));
-    LineReader in;
-    ASSERT_TRUE(in.open(dir / "big.dm"));
-    Collected got;
-    GroupReader reader(in, "F.DM", errors, nullptr);
-    int layer = 0;
-    while (reader.next_group(got, layer)) {
-    }
-    ASSERT_EQ(got.directions.size(), 16654u);
-    for (std::size_t i = 0; i < got.directions.size(); ++i) {
-        ASSERT_EQ(got.directions[i].angle, 90) << "element " << i;
-        ASSERT_EQ(got.directions[i].direction, 0) << "element " << i;
-        ASSERT_EQ(got.directions[i].x, -2) << "element " << i;
-        ASSERT_EQ(got.directions[i].y, -20) << "element " << i;
-    }
-    EXPECT_EQ(errors.count(), 0);
-}
-
-TEST(DmLines, LineEndsLookBackAndEndOfFileMark) {
-    LineReader in;
-    const std::string bytes = "ab\r\ncd\n\nlast\x1A" "after";
-    in.open_memory(bytes);
-    std::string_view l;
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "ab");
-    EXPECT_EQ(in.position(), 4u);
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "cd");
-    in.unread();
-    EXPECT_EQ(in.position(), 4u);
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "cd");
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "");
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "last");
-    EXPECT_FALSE(in.next(l));
-}
-
-TEST(DmLines, FileReadingAcrossBufferRefills) {
-    TempDir dir;
-    std::string bytes;
-    for (int i = 0; i < 200000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
-    bytes += std::string(3 << 20, 'x');  // no line end: handed out in pieces
-    grivlet::test::write_file(dir / "f", bytes);
-    LineReader in;
-    ASSERT_TRUE(in.open(dir / "f"));
-    std::string_view l;
-    for (int i = 0; i < 200000; ++i) {
-        ASSERT_TRUE(in.next(l));
-        ASSERT_EQ(l, std::to_string(i));
-        if (i == 150000) {
-            in.unread();
-            ASSERT_TRUE(in.next(l));
-            ASSERT_EQ(l, std::to_string(i));
+    const FileOf f(bytes);
+    for (std::size_t buffer : {std::size_t{0}, std::size_t{7}}) {
+        const Reading r(f.file, buffer);
+        ASSERT_EQ(r.got.directions.size(), 16654u);
+        for (std::size_t i = 0; i < r.got.directions.size(); ++i) {
+            const DirectionElement& d = r.got.directions[i];
+            ASSERT_EQ(d.angle, 90) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.direction, 0) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.x, -2) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.y, -20) << "element " << i << ", buffer " << buffer;
         }
+        EXPECT_EQ(r.log_count, 0);
     }
-    for (int piece = 0; piece < 48; ++piece) {
-        ASSERT_TRUE(in.next(l));
-        ASSERT_EQ(l, std::string(1 << 16, 'x'));
-    }
-    EXPECT_EQ(in.position(), bytes.size());
-    EXPECT_FALSE(in.next(l));
 }
 
 }  // namespace

@@ -102,11 +102,14 @@ std::string jis_to_sjis(std::string_view jis) {
 }
 
 std::string trim_trailing_blanks(std::string_view text) {
+    // A lead byte starts a double-byte character only with a trail byte after
+    // it; otherwise it is a byte of its own and a blank after it is a blank.
+    const auto is_trail = [](unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; };
     std::size_t keep = 0;  // end of the last character that is not a blank
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (is_lead_byte(c) && i + 1 < text.size()) {
+        if (is_lead_byte(c) && i + 1 < text.size() && is_trail(static_cast<unsigned char>(text[i + 1]))) {
             const bool ideographic_space = c == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40;
             i += 2;
             if (!ideographic_space) keep = i;

@@ -220,6 +220,9 @@ void GroupReader::read_direction(std::string_view rec, ElementSink& sink) {
     e.layer = to_int(field(rec, 3, 4));
     e.code = to_int(field(rec, 5, 6));
     e.value = to_int(field(rec, 50, 56));
+    // Everything of the record is read before the next line: reading a line
+    // may refill the buffer that rec points into.
+    const int off = char_at(rec, 21) == '3' ? 21 : 14;
     std::string_view line;
     if (!in_.next(line)) {
         log(texts().coords_short);
@@ -230,7 +233,6 @@ void GroupReader::read_direction(std::string_view rec, ElementSink& sink) {
         in_.unread();
         return;
     }
-    const int off = char_at(rec, 21) == '3' ? 21 : 14;
     e.y = to_y(field(line, 1, 7));
     e.x = to_x(field(line, 8, 14));
     const double y2 = to_y(field(line, off + 1, off + 7));

@@ -1,5 +1,5 @@
 // Reading the fixed-column record files of the boundary and JMC data sets:
-// a buffered line source with one line of push-back, and the field helpers.
+// the field helpers (the lines come from the common LineReader).
 //
 // Columns are counted from 0; field (o, n) is the n bytes starting at column o,
 // cut short where the line ends. Numbers are read the way atoi reads them:
@@ -7,12 +7,11 @@
 // field without digits is 0.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "convert/common/line_reader.h"
 
 namespace grivlet {
 
@@ -44,40 +43,6 @@ inline bool starts_record(std::string_view line) {
 }
 
 inline char record_kind(std::string_view line) { return line.empty() ? '\0' : line[0]; }
-
-// Sequential lines of one input file. A line is handed out without its line
-// end (LF or CR LF); the view stays valid until the next call of next().
-class RecordFile {
-public:
-    RecordFile() = default;
-    ~RecordFile();
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
-
-    bool open(const std::filesystem::path& path);
-    void close();
-    bool is_open() const { return fp_ != nullptr; }
-
-    // The next line; false at the end of the file.
-    bool next(std::string_view& line);
-    // The line last handed out by next() comes again with the next call.
-    void push_back();
-    // Bytes of the lines handed out so far (a pushed-back line not included).
-    std::uint64_t consumed() const { return consumed_; }
-
-private:
-    bool fill();
-
-    std::FILE* fp_ = nullptr;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    std::string_view last_;
-    std::size_t last_bytes_ = 0;
-    bool pushed_ = false;
-    std::uint64_t consumed_ = 0;
-};
 
 // The first line of a file (for the folder scans); empty when unreadable.
 bool read_first_line(const std::filesystem::path& path, std::string& line);

@@ -13,7 +13,6 @@
 #endif
 
 #include "convert/common/fixed_columns.h"
-#include "convert/common/line_end.h"
 #include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
@@ -146,96 +145,7 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-constexpr std::size_t kChunk = 1 << 20;
-
 }  // namespace
-
-// ---- line reader --------------------------------------------------------------------
-
-Dm10000LineReader::~Dm10000LineReader() { close(); }
-
-bool Dm10000LineReader::open(const std::filesystem::path& path) {
-    close();
-    fp_ = std::fopen(path.c_str(), "rb");
-    if (!fp_) return false;
-    if (buf_.size() < kChunk) buf_.resize(kChunk);
-    pos_ = end_ = 0;
-    eof_ = false;
-    pushed_ = false;
-    consumed_ = 0;
-    return true;
-}
-
-void Dm10000LineReader::close() {
-    if (fp_) std::fclose(fp_);
-    fp_ = nullptr;
-    pos_ = end_ = 0;
-    eof_ = true;
-    pushed_ = false;
-}
-
-bool Dm10000LineReader::fill() {
-    if (eof_ || !fp_) return false;
-    if (pos_ > 0) {
-        std::copy(buf_.begin() + static_cast<long>(pos_), buf_.begin() + static_cast<long>(end_),
-                  buf_.begin());
-        end_ -= pos_;
-        pos_ = 0;
-    }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a very long line
-    const std::size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
-    if (n == 0) {
-        eof_ = true;
-        return false;
-    }
-    end_ += n;
-    return true;
-}
-
-bool Dm10000LineReader::next(std::string_view& line) {
-    if (pushed_) {
-        pushed_ = false;
-        line = last_;
-        last_view_ = line;
-        return true;
-    }
-    std::size_t scan_from = pos_;
-    for (;;) {
-        const char* begin = buf_.data() + pos_;
-        const char* nl = scan_from < end_
-                             ? find_line_feed(buf_.data() + scan_from, end_ - scan_from)
-                             : nullptr;
-        if (nl) {
-            const std::size_t len = nl - begin;
-            consumed_ += static_cast<std::int64_t>(len + 1);
-            pos_ += len + 1;
-            std::size_t l = len;
-            if (l > 0 && begin[l - 1] == '\r') --l;
-            line = std::string_view(begin, l);
-            last_view_ = line;
-            return true;
-        }
-        const std::size_t have = end_ - pos_;
-        if (!fill()) {
-            if (pos_ == end_) return false;
-            // Last line without a line end.
-            const char* b = buf_.data() + pos_;
-            std::size_t l = end_ - pos_;
-            consumed_ += static_cast<std::int64_t>(l);
-            pos_ = end_;
-            if (l > 0 && b[l - 1] == '\r') --l;
-            line = std::string_view(b, l);
-            last_view_ = line;
-            return true;
-        }
-        scan_from = pos_ + have;
-    }
-}
-
-void Dm10000LineReader::push_back() {
-    last_.assign(last_view_.data(), last_view_.size());
-    pushed_ = true;
-}
 
 // ---- reading ---------------------------------------------------------------------------
 
@@ -249,7 +159,7 @@ void Dm10000Job::log_problem(const char* suffix) { log_.log(path_text_ + J(suffi
 
 void Dm10000Job::advance_read() {
     if (progress_text_.empty()) progress_text_ = J("シェープファイルに変換中・・・");
-    const std::int64_t now = reader_.consumed();
+    const auto now = static_cast<std::int64_t>(reader_.position());
     progress_.advance(progress_text_, now - advanced_);
     advanced_ = now;
 }
@@ -294,7 +204,7 @@ int Dm10000Job::read_general_layer() {
         }
         if (!line.empty() && (line[0] == 'M' || line[0] == 'H')) {
             log_problem(" ファイルのレコード数が足りません。");
-            reader_.push_back();
+            reader_.unread();
             break;
         }
         ++n;

@@ -22,7 +22,6 @@ namespace grivlet {
 
 namespace {
 
-using mesh::LineReader;
 
 constexpr int kNoData = -9999;
 constexpr std::size_t kFlagStart = 225;  // char 226: flag of the northernmost row
@@ -86,7 +85,7 @@ bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& hos
     kind_available_ = false;
 
     if (auto list = find_ci(folder, "zumei.csv")) {
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(*list)) {
             host.message_box(J(def.list_missing));
             return false;
@@ -161,7 +160,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
     std::uint64_t bytes = 0;
     std::vector<mesh::Rect> rects(sel.size());
     for (std::size_t i = 0; i < sel.size(); ++i) {
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(mesh::resolve_ci(sel[i].folder, sel[i].file_name))) continue;
         bytes += reader.size();
         std::string_view line;
@@ -194,7 +193,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
         for (std::size_t s = 0; s < sel.size(); ++s) {
             const MeshSheet& e = sel[s];
             const auto path = mesh::resolve_ci(e.folder, e.file_name);
-            LineReader reader;
+            mesh::LineReader reader;
             if (!reader.open(path)) {
                 mesh::log_cannot_open(log, path);
                 continue;

@@ -30,7 +30,6 @@ namespace grivlet {
 
 namespace {
 
-using mesh::LineReader;
 
 constexpr int kNoData = -9999;
 constexpr std::size_t kRowNumberStart = 6;  // chars 7-10
@@ -54,7 +53,7 @@ std::filesystem::path data_path(const MeshSheet& e) {
 }
 
 bool can_open(const std::filesystem::path& p) {
-    LineReader r;
+    mesh::LineReader r;
     return r.open(p);
 }
 
@@ -95,7 +94,7 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
     char text[64];
     for (const MeshSheet& e : sel) {
         const auto path = data_path(e);
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(path)) {
             mesh::log_cannot_open(log, path);
             continue;
@@ -158,7 +157,7 @@ int read_band(long long y, long long x0, long long x1, long long bc, long long b
             continue;
         }
         ++read;
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(data_path(*found))) {
             events.push_back({BandEvent::cannot_open, found});
             rest_without_data();
@@ -308,7 +307,7 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
     ErrorLog& log = frame.log();
     const std::string grid_name = mesh::output_name(request) + ".asc";
     const auto path = data_path(e);
-    LineReader reader;
+    mesh::LineReader reader;
     if (!reader.open(path)) {
         mesh::log_cannot_open(log, path);
         return;
