@@ -218,7 +218,7 @@ TEST(ElevDriver, ValueCutByTheEndOfTheFileIsLoggedNotWritten) {
     const auto in = dir / "in";
     const std::string full = fx::elev_record(std::vector<int>(80, 5));
     fx::put(in / "5339.TEM", fx::elev_header("5339", "", "11") + "\r\n" + full + "\r\n" +
-                                 fx::elev_record({100, 200}) + "   -9");
+                                 fx::elev_record({100, 200}) + "-9");
     RecordingHost host;
     ElevMeshDataSet ds(ElevMeshDataSet::Kind::k1km);
     ASSERT_TRUE(ds.scan_folder(in, host));
@@ -306,7 +306,7 @@ TEST(Mesh5mDriver, ValueCutByTheEndOfTheFileIsLoggedNotWritten) {
     const auto in = dir / "in";
     put_5m_sheet(in, "A", 0, 3000, false);
     fx::put(in / "DATA" / "A.LEM", fx::lem_record(1, std::vector<int>(400, 7)) + "\r\n" +
-                                       fx::lem_record(2, {10, 20}) + "   -9\r\n");
+                                       fx::lem_record(2, {10, 20}) + "-9\r\n");
     RecordingHost host;
     Mesh5mDataSet ds;
     ASSERT_TRUE(ds.scan_folder(in, host));

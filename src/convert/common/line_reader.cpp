@@ -1,6 +1,7 @@
 #include "convert/common/line_reader.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -8,12 +9,24 @@ namespace grivlet {
 
 namespace {
 
-std::atomic<std::size_t> g_buffer_size{LineReader::kDefaultBufferSize};
+// GRIVLET_LINE_BUFFER=<bytes> sets the size for a whole run (for tests and
+// output comparisons: a few bytes make a refill on every line).
+std::size_t size_from_environment() {
+    const char* text = std::getenv("GRIVLET_LINE_BUFFER");
+    if (!text) return LineReader::kDefaultBufferSize;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && v > 0 && v <= LineReader::kDefaultBufferSize
+               ? static_cast<std::size_t>(v)
+               : LineReader::kDefaultBufferSize;
+}
+
+std::atomic<std::size_t> g_buffer_size{size_from_environment()};
 
 }  // namespace
 
 void set_line_buffer_size(std::size_t size) {
-    g_buffer_size = size > 0 ? size : LineReader::kDefaultBufferSize;
+    g_buffer_size = size > 0 ? size : size_from_environment();
 }
 
 LineReader::LineReader(LineRules rules, std::size_t buffer_size)

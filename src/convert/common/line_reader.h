@@ -9,7 +9,8 @@
 //
 // The buffer size is injectable so that tests can make refills happen on
 // every line (a buffer of a few bytes); set_line_buffer_size() changes the
-// size of every reader opened afterwards, for tests of whole converters.
+// size of every reader opened afterwards, for tests of whole converters, and
+// so does the environment variable GRIVLET_LINE_BUFFER (bytes) for a process.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +76,8 @@ private:
     bool eof_ = false;
 };
 
-// The buffer size of readers made with buffer_size 0 (0 restores 1 MiB). For
+// The buffer size of readers made with buffer_size 0 (0 restores the default:
+// 1 MiB, or GRIVLET_LINE_BUFFER). For
 // tests; not for use while readers are being opened on other threads.
 void set_line_buffer_size(std::size_t size);
 

@@ -221,9 +221,10 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 const int j = n - 1 - k;
                 const std::size_t before = values.size();
                 values.resize(before + static_cast<std::size_t>(n));
-                // A short record ends where its values end.
+                // A short record ends where its whole values end.
                 const int got = mesh::read_values5(line, kValueStart, n, values.data() + before);
                 values.resize(before + static_cast<std::size_t>(got));
+                if (got < n) mesh::log_short_record(log, path, records);
                 records_read.push_back({before, j});
             }
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));

@@ -53,6 +53,7 @@ inline std::int32_t value5(const char* p) {
 }  // namespace
 
 int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out) {
+    text = without_line_end(text);
     int c = 0;
     if (pos < text.size()) {
         const char* p = text.data() + pos;
@@ -71,12 +72,6 @@ int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t
         }
 #endif
         for (; c < count && end - p >= 5; ++c, p += 5) out[c] = value5(p);
-        pos = static_cast<std::size_t>(p - text.data());
-    }
-    for (; c < count; ++c, pos += 5) {  // a field cut by the end of the text
-        int v;
-        if (!value_field(text, pos, 5, v)) break;
-        out[c] = v;
     }
     return c;
 }
