@@ -456,5 +456,97 @@ TEST(DmReader, DirectionsAcrossBufferRefillsOfALargeFile) {
     }
 }
 
+// A generated sheet of about 2.5 MiB with every element kind in turn, read
+// with buffers whose refills fall at many different offsets of the records:
+// every reading gives the same elements, and the values worked out by hand
+// from the generated fields.
+TEST(DmReader, LargeFileReadsTheSameThroughBuffersOfManySizes) {
+    auto v = mm_header();
+    constexpr int kElements = 16000;
+    for (int i = 0; i < kElements; ++i) {
+        if (i % 1000 == 0) v.push_back(group(30 + i / 1000, {{1, 1}}));
+        const long long a = 1000 + (i * 37) % 90000;  // a field value in millimetres
+        switch (i % 5) {
+            case 0: {  // a line of 1-9 points, 2D or 3D
+                const bool three = i % 2 == 0;
+                const int count = 1 + i % 9;
+                const int per_line = three ? 4 : 6;
+                v.push_back(element(2, 30, 1, three ? '3' : '2').num(28, 31, count).num(32, 35, (count + per_line - 1) / per_line));
+                std::vector<long long> line;
+                for (int k = 0; k < count; ++k) {
+                    line.insert(line.end(), {a + k, a + 2 * k});
+                    if (three) line.push_back(k);
+                    if (static_cast<int>(line.size()) == per_line * (three ? 3 : 2) || k + 1 == count) {
+                        std::string text;
+                        for (long long n : line) text += coords({n});
+                        v.push_back(text);
+                        line.clear();
+                    }
+                }
+                break;
+            }
+            case 1:  // a point with its height on the next line
+                v.push_back(element(5, 30, 2, '3').num(50, 56, i));
+                v.push_back(coords({a, a + 1, i}));
+                break;
+            case 2:  // a direction due north, with or without heights
+                v.push_back(element(6, 30, 3, i % 2 ? '3' : '2'));
+                v.push_back(i % 2 ? coords({a, a, 5, a + 1000, a, 5}) : coords({a, a, a + 1000, a}));
+                break;
+            case 3:  // an annotation
+                v.push_back(element(7, 30, 4).num(36, 42, a).num(43, 49, a));
+                v.push_back(Rec().num(2, 8, i).put(21, "T" + std::to_string(i) + "  "));
+                break;
+            default:  // a polygon of three points
+                v.push_back(element(1, 30, 5).num(28, 31, 3).num(32, 35, 1));
+                v.push_back(coords({a, a, a + 10, a, a, a + 10}));
+        }
+    }
+    const std::string bytes = join(v);
+    ASSERT_GT(bytes.size(), 2u << 20);
+    const FileOf f(bytes);
+    const Reading normal(f.file, 0);
+    EXPECT_EQ(normal.log_count, 0);
+    ASSERT_EQ(normal.got.directions.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.points.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.annotations.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.lines.size(), 2 * kElements / 5u);
+    // By hand: a field of v millimetres is v / 1000 metres from the corner
+    // (X0 -30 north, Y0 -12 east); element i has a = 1000 + 37 i mod 90000.
+    const auto a_of = [](int i) { return 1000 + (i * 37) % 90000; };
+    for (std::size_t k = 0; k < normal.got.directions.size(); ++k) {
+        const DirectionElement& d = normal.got.directions[k];
+        const int i = 5 * static_cast<int>(k) + 2;
+        ASSERT_EQ(d.angle, 90) << i;
+        ASSERT_EQ(d.direction, 0) << i;
+        ASSERT_DOUBLE_EQ(d.y, (a_of(i) - 30000) / 1000.0) << i;
+    }
+    for (std::size_t k = 0; k < normal.got.points.size(); ++k) {
+        const PointElement& p = normal.got.points[k];
+        const int i = 5 * static_cast<int>(k) + 1;
+        ASSERT_DOUBLE_EQ(p.y, (a_of(i) - 30000) / 1000.0) << i;
+        ASSERT_DOUBLE_EQ(p.x, (a_of(i) + 1 - 12000) / 1000.0) << i;
+        ASSERT_DOUBLE_EQ(p.height, i / 1000.0) << i;
+        ASSERT_EQ(p.value, i);
+    }
+    EXPECT_EQ(normal.got.annotations[7].text, "T38");
+    EXPECT_EQ(normal.got.annotations[7].angle, 38);
+    const auto& last_line = normal.got.lines[2 * (kElements / 5) - 2];  // element 15995: 2D, 3 points
+    ASSERT_EQ(last_line.points.size(), 3u);
+    EXPECT_DOUBLE_EQ(last_line.points[2].x, (52815 + 4 - 12000) / 1000.0);
+    EXPECT_DOUBLE_EQ(last_line.points[2].y, (52815 + 2 - 30000) / 1000.0);
+    const auto& three_d = normal.got.lines[2 * 2];  // element 10: 3D, 2 points on one line
+    ASSERT_EQ(three_d.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(three_d.points[1].x, (1370 + 2 - 12000) / 1000.0);
+
+    const std::string expected = describe(normal.got);
+    for (std::size_t buffer : {7, 100, 4093, 65521, 1000003}) {
+        const Reading r(f.file, buffer);
+        EXPECT_EQ(r.log_count, 0) << buffer;
+        EXPECT_TRUE(describe(r.got) == expected) << "buffer " << buffer;
+        EXPECT_EQ(r.steps.total, normal.steps.total) << buffer;
+    }
+}
+
 }  // namespace
 }  // namespace grivlet::dm
