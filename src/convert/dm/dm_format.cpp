@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <thread>
 
 #include "convert/dm/dm_lines.h"
@@ -376,16 +374,8 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     const std::vector<std::filesystem::path> files = list_files(folder);
     std::vector<DmScan> parts(files.size());
     std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
     const auto work = [&] {
-        try {
-            for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failure_lock);
-            if (!failure) failure = std::current_exception();
-            next = files.size();
-        }
+        for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
     };
     const std::size_t threads =
         std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -393,7 +383,6 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& h : helpers) h.join();
-    if (failure) std::rethrow_exception(failure);
 
     DmScan scan;
     for (DmScan& part : parts) {
