@@ -2,15 +2,15 @@
 // the field helpers (the lines come from the common LineReader).
 //
 // Columns are counted from 0; field (o, n) is the n bytes starting at column o,
-// cut short where the line ends. Numbers are read the way atoi reads them:
-// leading blanks, an optional sign, digits up to the first other character; a
-// field without digits is 0.
+// cut short where the line ends. Numbers are read by the common rule
+// (field_number: the way atoi reads them).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "convert/common/field_number.h"
 #include "convert/common/line_reader.h"
 
 namespace grivlet {
@@ -21,20 +21,7 @@ inline std::string_view field_text(std::string_view line, std::size_t offset, st
 }
 
 inline int field_int(std::string_view line, std::size_t offset, std::size_t width) {
-    const std::string_view f = field_text(line, offset, width);
-    std::size_t i = 0;
-    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '-' || f[i] == '+')) {
-        negative = f[i] == '-';
-        ++i;
-    }
-    long long v = 0;
-    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
-        if (v < 100000000000LL) v = v * 10 + (f[i] - '0');
-    }
-    if (v > 2000000000LL) v = 2000000000LL;
-    return static_cast<int>(negative ? -v : v);
+    return field_number(field_text(line, offset, width));
 }
 
 // A line that begins with a capital letter A to Z starts a record.

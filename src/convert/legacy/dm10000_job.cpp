@@ -8,11 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "convert/common/fixed_columns.h"
+#include "convert/common/field_number.h"
 #include "convert/legacy/field_values.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
@@ -26,18 +22,7 @@ std::string_view dm10000_field(std::string_view line, std::size_t offset, std::s
     return line.substr(offset, length);
 }
 
-long long dm10000_int(std::string_view f) {
-    std::size_t i = 0;
-    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    long long r = 0;
-    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
-        if (r > (LLONG_MAX - 9) / 10) break;  // more digits than any field holds
-        r = r * 10 + (f[i] - '0');
-    }
-    return negative ? -r : r;
-}
+long long dm10000_int(std::string_view f) { return field_number(f); }
 
 namespace {
 
@@ -91,8 +76,7 @@ double dm10000_real(std::string_view f) {
 namespace {
 
 int int_field(std::string_view line, std::size_t o, std::size_t n) {
-    long long v = dm10000_int(dm10000_field(line, o, n));
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    return field_number(dm10000_field(line, o, n));
 }
 
 double real_field(std::string_view line, std::size_t o, std::size_t n) {
@@ -100,35 +84,8 @@ double real_field(std::string_view line, std::size_t o, std::size_t n) {
 }
 
 // The point of a pair of coordinate fields of seven columns, north at column
-// o and east at o + 7, the origin added. The usual form of both fields is read
-// at once and both divisions made together; any other by the general reader.
-[[gnu::always_inline]] inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
-#if defined(__SSE2__)
-    // Both fields one-decimal: read together (16 bytes from o inside the line).
-    if (__m128d v; o + 16 <= line.size() && fixed_columns::one_decimal_pair(line.data() + o, v)) {
-        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), _mm_shuffle_pd(v, v, 1));
-        ShapePoint p;
-        _mm_storeu_pd(&p.x, v);
-        return p;
-    }
-#endif
-    std::uint32_t mn, me;
-    int dn, de;
-    if (o + 14 <= line.size() && fixed_columns::decimal7(line.data() + o, mn, dn) &&
-        fixed_columns::decimal7(line.data() + o + 7, me, de)) {
-        using fixed_columns::kPow10;
-#if defined(__SSE2__)
-        __m128d v = _mm_div_pd(_mm_setr_pd(static_cast<double>(me), static_cast<double>(mn)),
-                               _mm_setr_pd(kPow10[de], kPow10[dn]));
-        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), v);
-        ShapePoint p;
-        _mm_storeu_pd(&p.x, v);
-        return p;
-#else
-        return {origin_east + static_cast<double>(me) / kPow10[de],
-                origin_north + static_cast<double>(mn) / kPow10[dn]};
-#endif
-    }
+// o and east at o + 7, the origin added.
+ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
     const double north = real_field(line, o, 7);
     const double east = real_field(line, o + 7, 7);
     return {origin_east + east, origin_north + north};

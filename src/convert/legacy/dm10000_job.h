@@ -107,7 +107,7 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
 
 // Fixed-column fields: (offset, length), clipped to the line.
 std::string_view dm10000_field(std::string_view line, std::size_t offset, std::size_t length);
-// A decimal integer / real of a field (leading blanks allowed; no number: 0).
+// A whole number (field_number) / a real of a field (leading blanks allowed; no number: 0).
 long long dm10000_int(std::string_view field);
 double dm10000_real(std::string_view field);
 
