@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "convert/common/line_reader.h"
 #include "convert/legacy/boundary_job.h"
 #include "invariants.h"
 #include "platform/host.h"
@@ -57,6 +58,7 @@ void write_input(const fs::path& file, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
+    set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     const fs::path in = work_folder() / "in";
     const fs::path out = work_folder() / "out";
     const fs::path file = in / "sheet.sby";

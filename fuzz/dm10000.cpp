@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "convert/common/line_reader.h"
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/legacy/dm10000_job.h"
 #include "invariants.h"
@@ -41,6 +42,7 @@ const fs::path& work_folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
+    set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     const fs::path in = work_folder() / "in";
     const fs::path out = work_folder() / "out";
     const fs::path file = in / "sheet.dat";

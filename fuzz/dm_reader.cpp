@@ -1,9 +1,10 @@
 // Fuzz target of the DM reader: the input is one DM file. It is scanned as a
 // folder and, when listed, every item found is converted in a temporary
-// folder; the group reader also runs over the bytes in memory. Bad input may
-// log lines but must never crash, and the invariants hold: what the reader
-// hands out is sound, every item's set holds as many records as the reader
-// found elements of its layer and type, and the sets read back whole
+// folder; the group reader also runs over the file on its own. Lines are read
+// through a buffer of 7 bytes, so that the buffer is refilled on every line. Bad
+// input may log lines but must never crash, and the invariants hold: what the
+// reader hands out is sound, every item's set holds as many records as the
+// reader found elements of its layer and type, and the sets read back whole
 // (invariants.h).
 #include <stdlib.h>
 
@@ -97,14 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(fp);
     }
     RecordingHost host;
+    set_line_buffer_size(7);  // the conversion below reads through tiny buffers too
 
-    // The group reader over the bytes in memory.
+    // The group reader over the file, through a tiny buffer.
     Checking sink;
     {
         ErrorLog log;
         if (log.open(out)) {
-            dm::LineReader lines;
-            lines.open_memory(std::string_view(reinterpret_cast<const char*>(data), size));
+            dm::LineReader lines(7);  // a refill on every line
+            if (!lines.open(file)) std::abort();
             dm::GroupReader reader(lines, "F", log, nullptr);
             int layer = 0;
             for (int groups = 0; reader.next_group(sink, layer); ++groups)

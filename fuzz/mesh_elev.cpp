@@ -1,11 +1,13 @@
 // Fuzz target of the 1 km / 250 m / 50 m mesh file reader: the input is one
 // mesh file, listed by each of the three scans and converted to points with
 // every sea option. Bad input may log lines but must never crash.
+#include "convert/common/line_reader.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "mesh_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
+    set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     static const fuzz::WorkFolder work("mesh-elev");
     const auto in = work.path() / "in";
     fuzz::put(in / "5339.TEM", data, size);

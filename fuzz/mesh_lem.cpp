@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "convert/common/line_reader.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "mesh_support.h"
 
@@ -39,6 +40,7 @@ bool five_m_sheet_size(const grivlet::MeshDataSet& ds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
+    set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     static const fuzz::WorkFolder work("mesh-lem");
     const char* mark = "\n====\n";
     const uint8_t* split = static_cast<const uint8_t*>(memmem(data, size, mark, 6));

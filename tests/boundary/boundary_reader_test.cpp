@@ -433,8 +433,8 @@ namespace grivlet {
 namespace {
 
 // Lines longer than the read buffer and lines across its ends come out whole;
-// a pushed-back line comes again and is counted once.
-TEST(RecordFile, LinesAcrossBufferEnds) {
+// a line moved back comes again and is counted once.
+TEST(RecordLines, LinesAcrossBufferEnds) {
     test::TempDir dir;
     std::vector<std::string> lines = {std::string(3 * 1024 * 1024 + 5, 'x'), "short", ""};
     for (int i = 0; lines.size() < 200000; ++i) lines.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26));
@@ -443,20 +443,22 @@ TEST(RecordFile, LinesAcrossBufferEnds) {
     text += "last";
     lines.push_back("last");
     test::write_file(dir / "f.txt", text);
-    RecordFile f;
-    ASSERT_TRUE(f.open(dir / "f.txt"));
-    std::string_view s;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_TRUE(f.next(s)) << i;
-        ASSERT_EQ(s, lines[i]) << i;
-        if (i == 1000) {
-            f.push_back();
-            ASSERT_TRUE(f.next(s));
-            ASSERT_EQ(s, lines[i]);
+    for (std::size_t buffer : {std::size_t{0}, std::size_t{7}}) {
+        LineReader f({}, buffer);
+        ASSERT_TRUE(f.open(dir / "f.txt"));
+        std::string_view s;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_TRUE(f.next(s)) << i;
+            ASSERT_EQ(s, lines[i]) << i;
+            if (i == 1000) {
+                f.unread();
+                ASSERT_TRUE(f.next(s));
+                ASSERT_EQ(s, lines[i]);
+            }
         }
+        EXPECT_FALSE(f.next(s));
+        EXPECT_EQ(f.position(), text.size());
     }
-    EXPECT_FALSE(f.next(s));
-    EXPECT_EQ(f.consumed(), text.size());
 }
 
 TEST(RecordFields, ReadLikeAtoi) {

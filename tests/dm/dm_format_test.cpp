@@ -110,6 +110,11 @@ TEST(DmText, TrailingBlanksAndIdeographicSpacesRemovedWholeCharacters) {
     EXPECT_EQ(trim_trailing_blanks(J("ァ")), J("ァ"));
     // A blank inside stays.
     EXPECT_EQ(trim_trailing_blanks(J("Ａ　Ｂ ")), J("Ａ　Ｂ"));
+    // A lead byte without a trail byte after it is a byte of its own: the
+    // blank after it is removed (it was kept as half of a character).
+    EXPECT_EQ(trim_trailing_blanks("\x82 "), "\x82");
+    EXPECT_EQ(trim_trailing_blanks("A\x82  \x82\x0A "), "A\x82  \x82\x0A");
+    EXPECT_EQ(trim_trailing_blanks("\x82\x40 "), "\x82\x40");  // a whole character, then a blank
 }
 
 TEST(DmNames, TypesAndClassifications) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 
 #include "convert/dm/dm_lines.h"
 #include "convert/dm/dm_read_ahead.h"
@@ -29,13 +28,13 @@ using namespace grivlet::dm::test;
 class Transcript : public SheetTarget, public ElementSink, public Progress {
 public:
     std::ostringstream out;
-    int throw_at_line = -1;  // throws on that line element
+    int stop_after_lines = -1;  // wants nothing more after that many line elements
 
     void sheet_begins(std::size_t index) override { out << "sheet " << index << '\n'; }
     ElementSink& sink() override { return *this; }
     void begin_group(int layer) override { out << "group " << layer << '\n'; }
     void line(const LineElement& e) override {
-        if (lines_++ == throw_at_line) throw std::runtime_error("stop");
+        ++lines_;
         out << "line " << e.type << ' ' << e.layer << ' ' << e.code << ' ' << e.line_flag << ' ' << e.value;
         for (const ShapePoint& p : *e.points) out << ' ' << p.x << ',' << p.y;
         out << '\n';
@@ -49,6 +48,8 @@ public:
     void annotation(const AnnotationElement& e) override { out << "annotation [" << e.text << "] " << e.x << '\n'; }
     void advance(const std::string& item, std::int64_t steps) override { out << "advance " << item << ' ' << steps << '\n'; }
     void set_message(const std::string& text) override { out << "message " << text << '\n'; }
+    bool wants_more() const override { return stop_after_lines < 0 || lines_ < stop_after_lines; }
+    int lines() const { return lines_; }
 
 private:
     int lines_ = 0;
@@ -137,16 +138,18 @@ TEST(DmReadAhead, HandsOnWhatReadingInTurnGives) {
     EXPECT_EQ(read_file(log_two / ErrorLog::kFileName), log_text);
 }
 
-// An exception while the elements are written stops the reading thread and
-// reaches the caller.
-TEST(DmReadAhead, FailureOfTheWritingSideEndsTheReading) {
+// A writing side that wants nothing more ends the replay at once and the
+// reading thread soon after (read_sheets_ahead returns, the thread joined).
+TEST(DmReadAhead, WritingSideThatStopsEndsTheReading) {
     TempDir in, logs;
     const std::vector<DmSheet> sheets = make_sheets(in);
     ErrorLog log;
     ASSERT_TRUE(log.open(logs.path()));
     Transcript ahead;
-    ahead.throw_at_line = 5000;
-    EXPECT_THROW(read_sheets_ahead(sheets, log, kCannotOpen, ahead), std::runtime_error);
+    ahead.stop_after_lines = 5000;
+    read_sheets_ahead(sheets, log, kCannotOpen, ahead);
+    EXPECT_EQ(ahead.lines(), 5000);
+    EXPECT_EQ(ahead.out.str().find("sheet 1"), std::string::npos);  // the first sheet holds 6,000 lines
 }
 
 }  // namespace

@@ -46,20 +46,52 @@ struct Steps : Progress {
     }
 };
 
-// Reads a whole file held in memory; returns the log text (UTF-8, LF).
-struct ReadAll {
+// Everything collected as text, to compare two readings.
+std::string describe(const Collected& c) {
+    std::string out;
+    char buf[160];
+    for (int g : c.groups) out += "G" + std::to_string(g) + "\n";
+    for (const auto& l : c.lines) {
+        std::snprintf(buf, sizeof buf, "L%d %d %d %d %d:", l.type, l.layer, l.code, l.line_flag, l.value);
+        out += buf;
+        for (const auto& p : l.points) {
+            std::snprintf(buf, sizeof buf, " %.17g,%.17g", p.x, p.y);
+            out += buf;
+        }
+        out += "\n";
+    }
+    for (const auto& p : c.points) {
+        std::snprintf(buf, sizeof buf, "P%d %d %d %.17g %.17g %.17g\n", p.layer, p.code, p.value, p.x, p.y, p.height);
+        out += buf;
+    }
+    for (const auto& d : c.directions) {
+        std::snprintf(buf, sizeof buf, "D%d %d %d %.17g %.17g %.17g %.17g\n", d.layer, d.code, d.value, d.x, d.y,
+                      d.angle, d.direction);
+        out += buf;
+    }
+    for (const auto& a : c.annotations) {
+        std::snprintf(buf, sizeof buf, "A%d %d %d %d %d %d %d %.17g %.17g ", a.layer, a.code, a.vertical, a.angle,
+                      a.size, a.thickness, a.line_size, a.x, a.y);
+        out += buf + a.text + "\n";
+    }
+    return out;
+}
+
+// Reads a whole file through its path, with the given line buffer size;
+// returns the log text (UTF-8, LF).
+struct Reading {
     Collected got;
     Steps steps;
     std::vector<int> returned;
     std::string log;
     int log_count = 0;
 
-    explicit ReadAll(const std::string& bytes) {
+    Reading(const std::filesystem::path& file, std::size_t buffer_size) {
         TempDir dir;
         ErrorLog errors;
         EXPECT_TRUE(errors.open(dir.path()));
-        LineReader in;
-        in.open_memory(bytes);
+        LineReader in(buffer_size);
+        EXPECT_TRUE(in.open(file));
         GroupReader reader(in, "F.DM", errors, &steps);
         int layer = 0;
         while (reader.next_group(got, layer)) returned.push_back(layer);
@@ -72,6 +104,25 @@ struct ReadAll {
         log = lf;
     }
     grivlet::RecordingHost host_;
+};
+
+// The bytes as a file in a folder of its own.
+struct FileOf {
+    TempDir dir;
+    std::filesystem::path file;
+    explicit FileOf(const std::string& bytes) : file(dir / "F.DM") { grivlet::test::write_file(file, bytes); }
+};
+
+// Reads the bytes from a file with the normal buffer, and again with a buffer
+// of 7 bytes (a refill on every line): both readings must agree.
+struct ReadAll : FileOf, Reading {
+    explicit ReadAll(const std::string& bytes) : FileOf(bytes), Reading(file, 0) {
+        const Reading tiny(file, 7);
+        EXPECT_EQ(describe(tiny.got), describe(got));
+        EXPECT_EQ(tiny.returned, returned);
+        EXPECT_EQ(tiny.log, log);
+        EXPECT_EQ(tiny.steps.total, steps.total);
+    }
 };
 
 std::vector<std::string> mm_header() {
@@ -93,14 +144,15 @@ TEST(DmReader, MillimetreUnitAndNegativeCorner) {
 }
 
 TEST(DmReader, ScaleByUnitAndRoundingToThousandths) {
-    // Unit 10: centimetres; anything else: metres.
-    for (auto [unit, expect_x] : {std::pair{10, 100.0 + 12.345}, std::pair{0, 100.0 + 1234.5}, std::pair{1, 100.0 + 1.2345}}) {
+    // Unit 10: centimetres; anything else: metres. 100 + 1.2345 is taken to
+    // the nearest thousandth, half away from zero: 101.235.
+    for (auto [unit, expect_x] : {std::pair{10, 112.345}, std::pair{0, 1334.5}, std::pair{1, 101.235}}) {
         auto v = header("X", "", 1, 200, 100, 9000, 9000, unit);
         v.push_back(group(73, {{5, 1}}));
         v.push_back(element(5, 73, 1, '0').put(36, "  100.0").put(43, " 1234.5"));
         ReadAll r(join(v));
         ASSERT_EQ(r.got.points.size(), 1u) << unit;
-        EXPECT_DOUBLE_EQ(r.got.points[0].x, round_thousandth(expect_x)) << unit;
+        EXPECT_DOUBLE_EQ(r.got.points[0].x, expect_x) << unit;
     }
 }
 
@@ -392,51 +444,127 @@ TEST(DmReader, ProgressAddsUpToTheBytesRead) {
     EXPECT_EQ(r.steps.calls, 2 + 2);  // every 200th record of the first group, and each group's end
 }
 
-TEST(DmLines, LineEndsLookBackAndEndOfFileMark) {
-    LineReader in;
-    const std::string bytes = "ab\r\ncd\n\nlast\x1A" "after";
-    in.open_memory(bytes);
-    std::string_view l;
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "ab");
-    EXPECT_EQ(in.position(), 4u);
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "cd");
-    in.unread();
-    EXPECT_EQ(in.position(), 4u);
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "cd");
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "");
-    ASSERT_TRUE(in.next(l));
-    EXPECT_EQ(l, "last");
-    EXPECT_FALSE(in.next(l));
+// 16,654 identical elements of 126 bytes (a direction with heights pointing
+// north): the file passes 2 MiB, so the reader refills its buffer inside an
+// element; every element still reads as the first one does.
+TEST(DmReader, DirectionsAcrossBufferRefillsOfALargeFile) {
+    auto v = mm_header();
+    v.push_back(Rec("0000000000").put(82, " "));  // a fourth header line of 84 bytes
+    v.push_back(group(35, {{6, 16654}}));
+    // The 1 MiB mark falls inside a coordinate line (bytes 82-125 of an element).
+    const std::size_t before = join(v).size();
+    ASSERT_GE(((1u << 20) - before) % 126, 90u);
+    for (int i = 0; i < 16654; ++i) {
+        v.push_back(element(6, 35, 1, '3'));
+        v.push_back(coords({10000, 10000, 555, 20000, 10000, 555}));
+    }
+    const std::string bytes = join(v);
+    ASSERT_GT(bytes.size(), 2u << 20);
+    const FileOf f(bytes);
+    for (std::size_t buffer : {std::size_t{0}, std::size_t{7}}) {
+        const Reading r(f.file, buffer);
+        ASSERT_EQ(r.got.directions.size(), 16654u);
+        for (std::size_t i = 0; i < r.got.directions.size(); ++i) {
+            const DirectionElement& d = r.got.directions[i];
+            ASSERT_EQ(d.angle, 90) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.direction, 0) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.x, -2) << "element " << i << ", buffer " << buffer;
+            ASSERT_EQ(d.y, -20) << "element " << i << ", buffer " << buffer;
+        }
+        EXPECT_EQ(r.log_count, 0);
+    }
 }
 
-TEST(DmLines, FileReadingAcrossBufferRefills) {
-    TempDir dir;
-    std::string bytes;
-    for (int i = 0; i < 200000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
-    bytes += std::string(3 << 20, 'x');  // no line end: handed out in pieces
-    grivlet::test::write_file(dir / "f", bytes);
-    LineReader in;
-    ASSERT_TRUE(in.open(dir / "f"));
-    std::string_view l;
-    for (int i = 0; i < 200000; ++i) {
-        ASSERT_TRUE(in.next(l));
-        ASSERT_EQ(l, std::to_string(i));
-        if (i == 150000) {
-            in.unread();
-            ASSERT_TRUE(in.next(l));
-            ASSERT_EQ(l, std::to_string(i));
+// A generated sheet of about 2.5 MiB with every element kind in turn, read
+// with buffers whose refills fall at many different offsets of the records:
+// every reading gives the same elements, and the values worked out by hand
+// from the generated fields.
+TEST(DmReader, LargeFileReadsTheSameThroughBuffersOfManySizes) {
+    auto v = mm_header();
+    constexpr int kElements = 16000;
+    for (int i = 0; i < kElements; ++i) {
+        if (i % 1000 == 0) v.push_back(group(30 + i / 1000, {{1, 1}}));
+        const long long a = 1000 + (i * 37) % 90000;  // a field value in millimetres
+        switch (i % 5) {
+            case 0: {  // a line of 1-9 points, 2D or 3D
+                const bool three = i % 2 == 0;
+                const int count = 1 + i % 9;
+                const int per_line = three ? 4 : 6;
+                v.push_back(element(2, 30, 1, three ? '3' : '2').num(28, 31, count).num(32, 35, (count + per_line - 1) / per_line));
+                std::vector<long long> line;
+                for (int k = 0; k < count; ++k) {
+                    line.insert(line.end(), {a + k, a + 2 * k});
+                    if (three) line.push_back(k);
+                    if (static_cast<int>(line.size()) == per_line * (three ? 3 : 2) || k + 1 == count) {
+                        std::string text;
+                        for (long long n : line) text += coords({n});
+                        v.push_back(text);
+                        line.clear();
+                    }
+                }
+                break;
+            }
+            case 1:  // a point with its height on the next line
+                v.push_back(element(5, 30, 2, '3').num(50, 56, i));
+                v.push_back(coords({a, a + 1, i}));
+                break;
+            case 2:  // a direction due north, with or without heights
+                v.push_back(element(6, 30, 3, i % 2 ? '3' : '2'));
+                v.push_back(i % 2 ? coords({a, a, 5, a + 1000, a, 5}) : coords({a, a, a + 1000, a}));
+                break;
+            case 3:  // an annotation
+                v.push_back(element(7, 30, 4).num(36, 42, a).num(43, 49, a));
+                v.push_back(Rec().num(2, 8, i).put(21, "T" + std::to_string(i) + "  "));
+                break;
+            default:  // a polygon of three points
+                v.push_back(element(1, 30, 5).num(28, 31, 3).num(32, 35, 1));
+                v.push_back(coords({a, a, a + 10, a, a, a + 10}));
         }
     }
-    for (int piece = 0; piece < 48; ++piece) {
-        ASSERT_TRUE(in.next(l));
-        ASSERT_EQ(l, std::string(1 << 16, 'x'));
+    const std::string bytes = join(v);
+    ASSERT_GT(bytes.size(), 2u << 20);
+    const FileOf f(bytes);
+    const Reading normal(f.file, 0);
+    EXPECT_EQ(normal.log_count, 0);
+    ASSERT_EQ(normal.got.directions.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.points.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.annotations.size(), kElements / 5u);
+    ASSERT_EQ(normal.got.lines.size(), 2 * kElements / 5u);
+    // By hand: a field of v millimetres is v / 1000 metres from the corner
+    // (X0 -30 north, Y0 -12 east); element i has a = 1000 + 37 i mod 90000.
+    const auto a_of = [](int i) { return 1000 + (i * 37) % 90000; };
+    for (std::size_t k = 0; k < normal.got.directions.size(); ++k) {
+        const DirectionElement& d = normal.got.directions[k];
+        const int i = 5 * static_cast<int>(k) + 2;
+        ASSERT_EQ(d.angle, 90) << i;
+        ASSERT_EQ(d.direction, 0) << i;
+        ASSERT_DOUBLE_EQ(d.y, (a_of(i) - 30000) / 1000.0) << i;
     }
-    EXPECT_EQ(in.position(), bytes.size());
-    EXPECT_FALSE(in.next(l));
+    for (std::size_t k = 0; k < normal.got.points.size(); ++k) {
+        const PointElement& p = normal.got.points[k];
+        const int i = 5 * static_cast<int>(k) + 1;
+        ASSERT_DOUBLE_EQ(p.y, (a_of(i) - 30000) / 1000.0) << i;
+        ASSERT_DOUBLE_EQ(p.x, (a_of(i) + 1 - 12000) / 1000.0) << i;
+        ASSERT_DOUBLE_EQ(p.height, i / 1000.0) << i;
+        ASSERT_EQ(p.value, i);
+    }
+    EXPECT_EQ(normal.got.annotations[7].text, "T38");
+    EXPECT_EQ(normal.got.annotations[7].angle, 38);
+    const auto& last_line = normal.got.lines[2 * (kElements / 5) - 2];  // element 15995: 2D, 3 points
+    ASSERT_EQ(last_line.points.size(), 3u);
+    EXPECT_DOUBLE_EQ(last_line.points[2].x, (52815 + 4 - 12000) / 1000.0);
+    EXPECT_DOUBLE_EQ(last_line.points[2].y, (52815 + 2 - 30000) / 1000.0);
+    const auto& three_d = normal.got.lines[2 * 2];  // element 10: 3D, 2 points on one line
+    ASSERT_EQ(three_d.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(three_d.points[1].x, (1370 + 2 - 12000) / 1000.0);
+
+    const std::string expected = describe(normal.got);
+    for (std::size_t buffer : {7, 100, 4093, 65521, 1000003}) {
+        const Reading r(f.file, buffer);
+        EXPECT_EQ(r.log_count, 0) << buffer;
+        EXPECT_TRUE(describe(r.got) == expected) << "buffer " << buffer;
+        EXPECT_EQ(r.steps.total, normal.steps.total) << buffer;
+    }
 }
 
 }  // namespace

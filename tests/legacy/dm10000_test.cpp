@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/legacy/dm10000_dataset.h"
+#include "convert/common/line_reader.h"
 #include "convert/legacy/dm10000_job.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
@@ -217,6 +218,106 @@ TEST(Dm10000Read, ProgressEvery200RecordsAndAtTheEndOfTheLayer) {
     ASSERT_EQ(u.size() - before, 3u);  // after 200, 400 and at the end
     EXPECT_EQ(u.back().percent_text, "100%");
     EXPECT_EQ(cp932_to_utf8(u.back().item), "シェープファイルに変換中・・・");
+}
+
+// Everything read from a file, layer by layer, as text.
+std::string read_described(const fs::path& file) {
+    TempDir dir;
+    RecordingHost host;
+    CWorkJobDlg progress{host};
+    ErrorLog log;
+    EXPECT_TRUE(log.open(dir.path()));
+    progress.create(100);
+    Dm10000Job job{progress, log};
+    EXPECT_TRUE(job.open_file(file));
+    std::string out;
+    char b[200];
+    while (const int code = job.read_general_layer()) {
+        out += "layer " + std::to_string(code) + "\n";
+        for (const Dm10000Line& l : job.lines()) {
+            std::snprintf(b, sizeof b, "L%d %d %d %d %d:", l.layer, l.code, l.declared_points, l.coordinate_lines, l.count);
+            out += b;
+            for (int k = 0; k < l.count; ++k) {
+                const ShapePoint& p = job.points()[l.first + static_cast<std::size_t>(k)];
+                std::snprintf(b, sizeof b, " %.17g,%.17g", p.x, p.y);
+                out += b;
+            }
+            out += "\n";
+        }
+        for (const Dm10000Element& e : job.elements()) {
+            std::snprintf(b, sizeof b, "E%d %d %lld %d %d %d %d %.17g %.17g ", e.layer, e.code, e.value, e.vertical,
+                          e.angle, e.height, e.width, e.x, e.y);
+            out += b + e.text + "\n";
+        }
+    }
+    EXPECT_EQ(log.count(), 0);
+    return out;
+}
+
+// A generated sheet of about 2.5 MiB (lines of 1-13 points in the number forms
+// of the format, points, annotations) reads the same through buffers whose
+// refills fall at many different offsets, and gives the values worked out by
+// hand from the generated fields.
+TEST(Dm10000Read, LargeFileReadsTheSameThroughBuffersOfManySizes) {
+    std::vector<std::string> lines = header();
+    const char* forms[] = {"%7.1f", "%7.2f", "%7.0f", "%7.3f"};
+    char n[16], e[16];
+    for (int layer_index = 0; layer_index < 12; ++layer_index) {
+        lines.push_back(layer(30 + layer_index, 1500));
+        for (int r = 0; r < 1500; ++r) {
+            const int i = layer_index * 1500 + r;
+            const double north = (i % 9000) / 10.0, east = (i % 7000) / 10.0 + 1;
+            switch (i % 3) {
+                case 0: {
+                    const int count = 1 + i % 13;
+                    lines.push_back(line_head(30 + layer_index, count, (count + 5) / 6));
+                    std::string c;
+                    for (int k = 0; k < count; ++k) {
+                        std::snprintf(n, sizeof n, forms[(i + k) % 4], north + k);
+                        std::snprintf(e, sizeof e, forms[(i + k) % 4], east);
+                        c += std::string(n) + e;
+                        if (k % 6 == 5 || k + 1 == count) {
+                            lines.push_back(c);
+                            c.clear();
+                        }
+                    }
+                    break;
+                }
+                case 1:
+                    std::snprintf(n, sizeof n, "%.1f", north);
+                    std::snprintf(e, sizeof e, "%.1f", east);
+                    lines.push_back(point(30 + layer_index, 2, n, e, i));
+                    break;
+                default:
+                    std::snprintf(n, sizeof n, "%.1f", north);
+                    std::snprintf(e, sizeof e, "%.1f", east);
+                    lines.push_back(rec({{0, "E7"}, {2, std::to_string(30 + layer_index)}, {4, "03"}, {35, rj(n, 7)}, {42, rj(e, 7)}}));
+                    lines.push_back(rec({{0, "1"}, {1, rj(std::to_string(i % 3600), 7)}, {20, "T" + std::to_string(i)}}));
+            }
+        }
+    }
+    TempDir dir;
+    write_lines(dir / "big.dat", lines);
+    ASSERT_GT(fs::file_size(dir / "big.dat"), 2u << 20);
+
+    const std::string normal = read_described(dir / "big.dat");
+    // By hand: origin north -20, east 15. Record 1 is point i = 1: north 0.1,
+    // east 1.1, value 1; record 2 the annotation i = 2 with angle 2, "T2".
+    EXPECT_EQ(normal.substr(0, 9), "layer 30\n");
+    char want[200];
+    std::snprintf(want, sizeof want, "E30 2 1 0 0 0 0 %.17g %.17g \n", 15 + 1.1, -20 + 0.1);
+    EXPECT_NE(normal.find(want), std::string::npos) << want;
+    std::snprintf(want, sizeof want, "E30 3 0 1 2 0 0 %.17g %.17g T2", 15 + 1.2, -20 + 0.2);
+    EXPECT_NE(normal.find(want + std::string(58, ' ') + "\n"), std::string::npos) << want;  // the text as it stands
+    // Record 0: one point "    0.0" north, "    1.0" east, in the form %7.1f.
+    std::snprintf(want, sizeof want, "L30 1 1 1 1: %.17g,%.17g\n", 15 + 1.0, -20 + 0.0);
+    EXPECT_NE(normal.find(want), std::string::npos) << want;
+
+    for (std::size_t buffer : {7, 100, 4093, 65521, 1000003}) {
+        set_line_buffer_size(buffer);
+        EXPECT_TRUE(read_described(dir / "big.dat") == normal) << "buffer " << buffer;
+    }
+    set_line_buffer_size(0);
 }
 
 // ---- scan -----------------------------------------------------------------------------

@@ -21,14 +21,18 @@ TEST(MeshCode, GroupsReadLikeDecimalNumbers) {
         {"  123", 0, 5, 123},  {"-9999", 0, 5, -9999}, {"   -5", 0, 5, -5},  {"12a45", 0, 5, 12},
         {"     ", 0, 5, 0},    {"ab", 0, 2, 0},        {"5339", 2, 2, 39},  {"5339", 4, 1, 0},
         {"53", 6, 1, 0},       {"12\r", 0, 5, 12},     {"+7", 0, 2, 7},     {"", 0, 5, 0},
+        {"-9", 0, 5, -9},      {"12345\r", 0, 5, 12345}, {" 12\r", 0, 4, 12},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(group_int(c.text, c.pos, c.len), c.want) << '"' << c.text << '"';
-        // The cell readers' form agrees, and says when a field is beyond the line.
+        // The cell readers' form agrees where the field is whole, and refuses a
+        // field that the line (its carriage return not counted) cuts short.
         int v = -1;
         const std::string_view text(c.text);
-        EXPECT_EQ(value_field(text, c.pos, c.len, v), c.pos < text.size()) << c.text;
-        if (c.pos < text.size()) {
+        const std::size_t end = text.size() - (text.ends_with('\r') ? 1 : 0);
+        const bool whole = c.pos + c.len <= end;
+        EXPECT_EQ(value_field(text, c.pos, c.len, v), whole) << c.text;
+        if (whole) {
             EXPECT_EQ(v, c.want) << c.text;
         }
     }

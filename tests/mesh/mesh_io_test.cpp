@@ -17,8 +17,9 @@ namespace {
 
 using test::TempDir;
 
-std::vector<std::string> all_lines(const std::filesystem::path& p, std::uint64_t* end = nullptr) {
-    LineReader r;
+std::vector<std::string> all_lines(const std::filesystem::path& p, std::size_t buffer,
+                                   std::uint64_t* end = nullptr) {
+    LineReader r(buffer);
     EXPECT_TRUE(r.open(p));
     std::vector<std::string> out;
     std::string_view line;
@@ -30,15 +31,17 @@ std::vector<std::string> all_lines(const std::filesystem::path& p, std::uint64_t
 TEST(LineReader, KeepsCarriageReturnsAndCountsBytes) {
     TempDir dir;
     const auto p = dir / "a.txt";
-    test::write_file(p, "one\r\ntwo\n\nlast");
-    std::uint64_t end = 0;
-    const auto lines = all_lines(p, &end);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "one\r");
-    EXPECT_EQ(lines[1], "two");
-    EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], "last");
-    EXPECT_EQ(end, 14u);
+    test::write_file(p, "one\r\ntwo\n\nlast\r");
+    for (std::size_t buffer : {0, 7}) {
+        std::uint64_t end = 0;
+        const auto lines = all_lines(p, buffer, &end);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "one\r");
+        EXPECT_EQ(lines[1], "two");
+        EXPECT_EQ(lines[2], "");
+        EXPECT_EQ(lines[3], "last\r");
+        EXPECT_EQ(end, 15u);
+    }
 }
 
 TEST(LineReader, LinesLongerThanItsBuffer) {
@@ -46,14 +49,15 @@ TEST(LineReader, LinesLongerThanItsBuffer) {
     const auto p = dir / "long.txt";
     const std::string a(200000, 'a'), b(70000, 'b');
     test::write_file(p, a + "\n" + b + "\n");
-    const auto lines = all_lines(p);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], a);
-    EXPECT_EQ(lines[1], b);
-    EXPECT_TRUE(all_lines(p).size() == 2u);
+    for (std::size_t buffer : {0, 7}) {
+        const auto lines = all_lines(p, buffer);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], a);
+        EXPECT_EQ(lines[1], b);
+    }
     const auto empty = dir / "empty.txt";
     test::write_file(empty, "");
-    EXPECT_TRUE(all_lines(empty).empty());
+    EXPECT_TRUE(all_lines(empty, 7).empty());
     EXPECT_EQ(read_first_line(empty), std::string());
     EXPECT_EQ(read_first_line(dir / "missing.txt"), std::nullopt);
 }

@@ -199,13 +199,41 @@ TEST(ElevDriver, ShortFilesAndSheetsOfFewValues) {
     ASSERT_TRUE(ds.scan_folder(in, host));
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "short"), host));
+    // The one record holds 3 of 80 values: it is logged, then the missing records.
     EXPECT_EQ(log_lines(out),
-              std::vector<std::string>{(in / "5339.TEM").string() + " のレコード数が足りません。"});
+              (std::vector<std::string>{(in / "5339.TEM").string() + " の 1 番目のレコードが途中で切れています。",
+                                        (in / "5339.TEM").string() + " のレコード数が足りません。"}));
     // The empty file marks no row: nothing of it, and the host hears of it.
     EXPECT_EQ(host.skipped_files, std::vector<std::filesystem::path>{in / "5340.TEM"});
     EXPECT_TRUE(std::filesystem::exists(out / "short.dbf"));
     // Every byte of the sheet is accounted for: 5 x bytes in all.
     EXPECT_EQ(host.progress_updates.back().percent_text, "100%");
+}
+
+// Points written to a shapefile, from the size of its index (100-byte header,
+// 8 bytes a record).
+std::uintmax_t shape_count(const std::filesystem::path& shx) {
+    return (std::filesystem::file_size(shx) - 100) / 8;
+}
+
+// A file cut inside a value: "-9" of "-9999" is no value (it was written as
+// ELEV -0.9); the cut record is logged with its number, and what it holds
+// before the cut is written.
+TEST(ElevDriver, ValueCutByTheEndOfTheFileIsLoggedNotWritten) {
+    TempDir dir;
+    const auto in = dir / "in";
+    const std::string full = fx::elev_record(std::vector<int>(80, 5));
+    fx::put(in / "5339.TEM", fx::elev_header("5339", "", "11") + "\r\n" + full + "\r\n" +
+                                 fx::elev_record({100, 200}) + "-9");
+    RecordingHost host;
+    ElevMeshDataSet ds(ElevMeshDataSet::Kind::k1km);
+    ASSERT_TRUE(ds.scan_folder(in, host));
+    const auto out = dir / "out";
+    ASSERT_TRUE(ds.run(request_for(ds, in, out, "cut", {2, 0}), host));
+    EXPECT_EQ(shape_count(out / "cut.shx"), 82u);
+    const auto lines = log_lines(out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("5339.TEM の 2 番目のレコードが途中で切れています。"), std::string::npos) << lines[0];
 }
 
 // ---- 5 m / volcano ----------------------------------------------------------------------
@@ -266,6 +294,32 @@ TEST(Mesh5mDriver, GridLogsEverySheetThatCannotBeOpened) {
     // Points: the same sheet is logged once, by the point reader.
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "pts", {0}), host));
     EXPECT_EQ(log_lines(out), lines);
+}
+
+// 5 m points, the 5 m mosaic and the volcano grid: a record cut inside a
+// value is logged with its number; the cut value is no point and no data.
+TEST(Mesh5mDriver, ValueCutByTheEndOfTheFileIsLoggedNotWritten) {
+    TempDir dir;
+    const auto in = dir / "in";
+    put_5m_sheet(in, "A", 0, 3000, false);
+    fx::put(in / "DATA" / "A.LEM", fx::lem_record(1, std::vector<int>(400, 7)) + "\r\n" +
+                                       fx::lem_record(2, {10, 20}) + "-9\r\n");
+    RecordingHost host;
+    Mesh5mDataSet ds;
+    ASSERT_TRUE(ds.scan_folder(in, host));
+    const auto out = dir / "out";
+    ASSERT_TRUE(ds.run(request_for(ds, in, out, "pts", {0}), host));
+    EXPECT_EQ(shape_count(out / "pts.shx"), 402u);
+    auto lines = log_lines(out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("A.LEM の 2 番目のレコードが途中で切れています。"), std::string::npos) << lines[0];
+
+    ASSERT_TRUE(ds.run(request_for(ds, in, out, "grid", {1}), host));
+    lines = log_lines(out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("A.LEM の 2 番目のレコードが途中で切れています。"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("A.LEM のレコード数が足りません。"), std::string::npos) << lines[1];
+    EXPECT_EQ(test::read_file(out / "grid.asc").find("-0.9"), std::string::npos);
 }
 
 TEST(Mesh5mDriver, CleanGridRunShowsTheGridCompletionText) {

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <thread>
 
 #include "convert/dm/dm_lines.h"
@@ -102,11 +100,14 @@ std::string jis_to_sjis(std::string_view jis) {
 }
 
 std::string trim_trailing_blanks(std::string_view text) {
+    // A lead byte starts a double-byte character only with a trail byte after
+    // it; otherwise it is a byte of its own and a blank after it is a blank.
+    const auto is_trail = [](unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; };
     std::size_t keep = 0;  // end of the last character that is not a blank
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (is_lead_byte(c) && i + 1 < text.size()) {
+        if (is_lead_byte(c) && i + 1 < text.size() && is_trail(static_cast<unsigned char>(text[i + 1]))) {
             const bool ideographic_space = c == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40;
             i += 2;
             if (!ideographic_space) keep = i;
@@ -379,16 +380,8 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     const std::vector<std::filesystem::path> files = list_files(folder);
     std::vector<DmScan> parts(files.size());
     std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
     const auto work = [&] {
-        try {
-            for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failure_lock);
-            if (!failure) failure = std::current_exception();
-            next = files.size();
-        }
+        for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
     };
     const std::size_t threads =
         std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -396,7 +389,6 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& h : helpers) h.join();
-    if (failure) std::rethrow_exception(failure);
 
     DmScan scan;
     for (DmScan& part : parts) {

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/common/fixed_columns.h"
+#include "convert/common/field_number.h"
 #include "platform/host.h"
 
 namespace grivlet::dm {
@@ -41,26 +41,8 @@ inline char char_at(std::string_view line, int pos) {
     if (pos < 1 || static_cast<std::size_t>(pos) > line.size()) return '\0';
     return line[static_cast<std::size_t>(pos - 1)];
 }
-// Decimal integer: leading blanks, an optional sign, digits; the first other
-// character ends it. Nothing readable: 0.
-inline int to_int(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > 2147483647LL) {  // fields are short; anything longer is garbage
-            v = 2147483647LL;
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -v : v);
-}
+// A whole-number field, read by the common rule (field_number).
+inline int to_int(std::string_view text) { return field_number(text); }
 // Decimal number with an optional fraction, read the same way. Nothing readable: 0.
 double to_double(std::string_view text);
 // True when line is a record (begins with a letter: character code of "A" or
@@ -88,9 +70,9 @@ public:
     double reference(std::string_view text) const {
         return round_thousandth(to_double(text) / scale_ + origin_);
     }
-    // The same value. A whole-number field of seven columns (the usual case)
-    // is computed in whole thousandths, which gives the very same double
-    // without the divisions.
+    // The same value. A field of blanks, an optional '-' and digits to its
+    // end (the usual case) is computed in whole thousandths, which gives the
+    // very same double without the divisions.
     double operator()(std::string_view text) const;
     // That shortcut for a field already read as the whole number v: false when
     // it does not apply (the value then comes from operator()).
@@ -111,13 +93,21 @@ private:
 };
 
 // The shortcut of Axis: defined here so that the readers inline it. Fields of
-// another form than the usual seven columns are rare and take the reference.
+// another form (a fraction, a sign after blanks and digits ...) are rare and
+// take the reference.
 inline double Axis::operator()(std::string_view text) const {
-    std::int32_t field;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    if (i == text.size() || text.size() - i > 9) return reference(text);  // no digits, or too many
+    std::int32_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return reference(text);
+        v = v * 10 + (text[i] - '0');
+    }
     double value;
-    if (text.size() == 7 && fixed_columns::signed_whole7(text.data(), field) && of_whole(field, value))
-        return value;
-    return reference(text);
+    return of_whole(negative ? -v : v, value) ? value : reference(text);
 }
 
 // ---- data types and classification names -----------------------------------------

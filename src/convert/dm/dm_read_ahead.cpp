@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -83,11 +82,10 @@ public:
         filled_.push_back(b);
         changed_.notify_all();
     }
-    // Reading side: nothing more comes (error: what ended the reading early).
-    void finish(std::exception_ptr error) {
+    // Reading side: nothing more comes.
+    void finish() {
         const std::lock_guard<std::mutex> lock(mutex_);
         finished_ = true;
-        error_ = std::move(error);
         changed_.notify_all();
     }
 
@@ -111,10 +109,6 @@ public:
         stopped_ = true;
         changed_.notify_all();
     }
-    std::exception_ptr error() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return error_;
-    }
 
 private:
     std::unique_ptr<Batch> owned_[3];
@@ -124,12 +118,9 @@ private:
     std::deque<Batch*> filled_;
     bool finished_ = false;
     bool stopped_ = false;
-    std::exception_ptr error_;
 };
 
 // ---- the reading thread ------------------------------------------------------------------
-
-struct Stopped {};  // the replaying side stopped: the reading ends
 
 // Records what the group reader hands on and the progress it reports.
 class Recorder : public ElementSink, public Progress {
@@ -144,42 +135,53 @@ public:
 
     void begin_group(int layer) override { add(GroupBegins{layer}); }
     void line(const LineElement& e) override {
-        Batch& b = batch();
+        Batch* b = batch();
+        if (!b) return;
         const std::vector<ShapePoint>& points = *e.points;
-        b.events.emplace_back(LineRecord{e.type, e.layer, e.code, e.line_flag, e.value, b.points.size(), points.size()});
-        b.points.insert(b.points.end(), points.begin(), points.end());
+        b->events.emplace_back(LineRecord{e.type, e.layer, e.code, e.line_flag, e.value, b->points.size(), points.size()});
+        b->points.insert(b->points.end(), points.begin(), points.end());
         hand_over_when_full();
     }
     void point(const PointElement& e) override { add(e); }
     void direction(const DirectionElement& e) override { add(e); }
     void annotation(const AnnotationElement& e) override {
-        Batch& b = batch();
-        b.annotations.push_back(e);
-        add(AnnotationRef{b.annotations.size() - 1});
+        if (Batch* b = batch()) {
+            b->annotations.push_back(e);
+            add(AnnotationRef{b->annotations.size() - 1});
+        }
     }
 
     void set_message(const std::string& text) override {
-        Batch& b = batch();
-        b.texts.push_back(text);
-        add(ProgressMessage{b.texts.size() - 1});
+        if (Batch* b = batch()) {
+            b->texts.push_back(text);
+            add(ProgressMessage{b->texts.size() - 1});
+        }
     }
     void advance(const std::string& item, std::int64_t steps) override {
-        Batch& b = batch();
-        b.texts.push_back(item);
-        add(ProgressStep{b.texts.size() - 1, steps});
+        if (Batch* b = batch()) {
+            b->texts.push_back(item);
+            add(ProgressStep{b->texts.size() - 1, steps});
+        }
     }
 
+    // The replaying side wants nothing more: what is recorded is dropped and
+    // the reading ends at the next group.
+    bool stopped() const { return stopped_; }
+
 private:
-    Batch& batch() {
-        if (!batch_) {
+    // The batch being filled; null once the replaying side stopped.
+    Batch* batch() {
+        if (!batch_ && !stopped_) {
             batch_ = queue_.fresh();
-            if (!batch_) throw Stopped{};
+            stopped_ = batch_ == nullptr;
         }
-        return *batch_;
+        return batch_;
     }
     void add(Event e) {
-        batch().events.push_back(std::move(e));
-        hand_over_when_full();
+        if (Batch* b = batch()) {
+            b->events.push_back(std::move(e));
+            hand_over_when_full();
+        }
     }
     void hand_over_when_full() {
         if (batch_->full()) {
@@ -190,32 +192,27 @@ private:
 
     BatchQueue& queue_;
     Batch* batch_ = nullptr;
+    bool stopped_ = false;
 };
 
 void read_sheets(const std::vector<DmSheet>& sheets, ErrorLog& log, const std::string& cannot_open_format,
                  BatchQueue& queue) {
-    std::exception_ptr error;
-    try {
-        Recorder recorder(queue);
-        for (std::size_t i = 0; i < sheets.size(); ++i) {
-            recorder.sheet_begins(i);
-            const std::string path_text = path_to_text(sheets[i].path);
-            LineReader in;
-            if (!in.open(sheets[i].path)) {
-                log.logf(cannot_open_format.c_str(), path_text.c_str());
-                continue;
-            }
-            GroupReader reader(in, path_text, log, &recorder);
-            int layer_code = 0;
-            while (reader.next_group(recorder, layer_code)) {
-            }
+    Recorder recorder(queue);
+    for (std::size_t i = 0; i < sheets.size() && !recorder.stopped(); ++i) {
+        recorder.sheet_begins(i);
+        const std::string path_text = path_to_text(sheets[i].path);
+        LineReader in;
+        if (!in.open(sheets[i].path)) {
+            log.logf(cannot_open_format.c_str(), path_text.c_str());
+            continue;
         }
-        recorder.end();
-    } catch (const Stopped&) {
-    } catch (...) {
-        error = std::current_exception();
+        GroupReader reader(in, path_text, log, &recorder);
+        int layer_code = 0;
+        while (!recorder.stopped() && reader.next_group(recorder, layer_code)) {
+        }
     }
-    queue.finish(error);
+    recorder.end();
+    queue.finish();
 }
 
 // ---- the replaying thread ---------------------------------------------------------------
@@ -253,25 +250,18 @@ void read_sheets_ahead(const std::vector<DmSheet>& sheets, ErrorLog& log, const 
                        SheetTarget& target) {
     BatchQueue queue;
     std::thread reading([&] { read_sheets(sheets, log, cannot_open_format, queue); });
-    // Whatever happens here, the reading thread is stopped and joined.
-    struct Join {
-        BatchQueue& queue;
-        std::thread& thread;
-        ~Join() {
-            queue.stop();
-            if (thread.joinable()) thread.join();
-        }
-    } join{queue, reading};
-
     std::vector<ShapePoint> scratch;
     while (Batch* b = queue.next()) {
         const Replay replay{*b, target, scratch};
-        for (const Event& event : b->events) std::visit(replay, event);
+        for (const Event& event : b->events) {
+            if (!target.wants_more()) break;
+            std::visit(replay, event);
+        }
         queue.give_back(b);
+        if (!target.wants_more()) break;
     }
-    queue.stop();
+    queue.stop();  // a reading still going ends at its next group
     reading.join();
-    if (std::exception_ptr error = queue.error()) std::rethrow_exception(error);
 }
 
 }  // namespace grivlet::dm

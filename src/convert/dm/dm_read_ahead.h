@@ -31,11 +31,13 @@ public:
     // The group reader's progress.
     virtual void advance(const std::string& item, std::int64_t steps) = 0;
     virtual void set_message(const std::string& text) = 0;
+    // False when the caller wants nothing more (the writing failed for good):
+    // the replay ends and the reading thread stops at its next group.
+    virtual bool wants_more() const { return true; }
 };
 
 // Reads every sheet (a sheet that cannot be opened is logged with
 // cannot_open_format, which takes the path) and replays it into target.
-// An exception on either thread ends both and is thrown here.
 void read_sheets_ahead(const std::vector<DmSheet>& sheets, ErrorLog& log,
                        const std::string& cannot_open_format, SheetTarget& target);
 

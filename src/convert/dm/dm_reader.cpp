@@ -172,17 +172,6 @@ void GroupReader::read_line_element(std::string_view rec, ElementSink& sink) {
         for (int j = 0; j < per_line && static_cast<int>(points_.size()) < count; ++j) {
             const std::size_t off = static_cast<std::size_t>(j) * width;
             if (off >= line.size()) break;  // the line holds no further point
-#if defined(__SSE2__)
-            // The usual pair of whole numbers, read together when 16 bytes lie in the line.
-            std::int32_t first, second;
-            ShapePoint q;
-            if (off + 16 <= line.size() &&
-                fixed_columns::signed_whole7_pair(line.data() + off, first, second) &&
-                x_axis_.of_whole(second, q.x) && y_axis_.of_whole(first, q.y)) {
-                points_.push_back(q);
-                continue;
-            }
-#endif
             const std::string_view p = line.substr(off, width);
             points_.push_back({to_x(field(p, 8, 14)), to_y(field(p, 1, 7))});
         }
@@ -228,6 +217,9 @@ void GroupReader::read_direction(std::string_view rec, ElementSink& sink) {
     e.layer = to_int(field(rec, 3, 4));
     e.code = to_int(field(rec, 5, 6));
     e.value = to_int(field(rec, 50, 56));
+    // Everything of the record is read before the next line: reading a line
+    // may refill the buffer that rec points into.
+    const int off = char_at(rec, 21) == '3' ? 21 : 14;
     std::string_view line;
     if (!in_.next(line)) {
         log(texts().coords_short);
@@ -238,7 +230,6 @@ void GroupReader::read_direction(std::string_view rec, ElementSink& sink) {
         in_.unread();
         return;
     }
-    const int off = char_at(rec, 21) == '3' ? 21 : 14;
     e.y = to_y(field(line, 1, 7));
     e.x = to_x(field(line, 8, 14));
     const double y2 = to_y(field(line, off + 1, off + 7));

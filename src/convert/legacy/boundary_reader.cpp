@@ -84,7 +84,7 @@ bool BoundaryReader::body_next(std::string_view& line) {
 }
 
 void BoundaryReader::body_push_back() {
-    file_.push_back();
+    file_.unread();
     --body_read_;
 }
 

@@ -76,7 +76,7 @@ public:
 
     bool open(const std::filesystem::path& path);
     void close() { file_.close(); }
-    std::uint64_t consumed() const { return file_.consumed(); }
+    std::uint64_t consumed() const { return file_.position(); }
 
     // Reads the next layer. 0 at the end of the file or after a header error,
     // else the layer code (1 or 5) of the layer just read.
@@ -120,7 +120,7 @@ private:
     std::array<BoundaryChoice, 2> choice_;
     bool output_sea_ = true;
 
-    RecordFile file_;
+    LineReader file_;
     std::string path_text_;
     std::string sheet_code_;
     std::string mesh_id_;

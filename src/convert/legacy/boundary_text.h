@@ -1,18 +1,17 @@
 // Reading the fixed-column record files of the boundary and JMC data sets:
-// a buffered line source with one line of push-back, and the field helpers.
+// the field helpers (the lines come from the common LineReader).
 //
 // Columns are counted from 0; field (o, n) is the n bytes starting at column o,
-// cut short where the line ends. Numbers are read the way atoi reads them:
-// leading blanks, an optional sign, digits up to the first other character; a
-// field without digits is 0.
+// cut short where the line ends. Numbers are read by the common rule
+// (field_number: the way atoi reads them).
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "convert/common/field_number.h"
+#include "convert/common/line_reader.h"
 
 #include "platform/cp932.h"
 
@@ -30,20 +29,7 @@ inline std::string text_field(std::string_view line, std::size_t offset, std::si
 }
 
 inline int field_int(std::string_view line, std::size_t offset, std::size_t width) {
-    const std::string_view f = field_text(line, offset, width);
-    std::size_t i = 0;
-    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '-' || f[i] == '+')) {
-        negative = f[i] == '-';
-        ++i;
-    }
-    long long v = 0;
-    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
-        if (v < 100000000000LL) v = v * 10 + (f[i] - '0');
-    }
-    if (v > 2000000000LL) v = 2000000000LL;
-    return static_cast<int>(negative ? -v : v);
+    return field_number(field_text(line, offset, width));
 }
 
 // A line that begins with a capital letter A to Z starts a record.
@@ -52,40 +38,6 @@ inline bool starts_record(std::string_view line) {
 }
 
 inline char record_kind(std::string_view line) { return line.empty() ? '\0' : line[0]; }
-
-// Sequential lines of one input file. A line is handed out without its line
-// end (LF or CR LF); the view stays valid until the next call of next().
-class RecordFile {
-public:
-    RecordFile() = default;
-    ~RecordFile();
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
-
-    bool open(const std::filesystem::path& path);
-    void close();
-    bool is_open() const { return fp_ != nullptr; }
-
-    // The next line; false at the end of the file.
-    bool next(std::string_view& line);
-    // The line last handed out by next() comes again with the next call.
-    void push_back();
-    // Bytes of the lines handed out so far (a pushed-back line not included).
-    std::uint64_t consumed() const { return consumed_; }
-
-private:
-    bool fill();
-
-    std::FILE* fp_ = nullptr;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    std::string_view last_;
-    std::size_t last_bytes_ = 0;
-    bool pushed_ = false;
-    std::uint64_t consumed_ = 0;
-};
 
 // The first line of a file (for the folder scans); empty when unreadable.
 bool read_first_line(const std::filesystem::path& path, std::string& line);

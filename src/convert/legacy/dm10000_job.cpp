@@ -3,17 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "convert/common/fixed_columns.h"
-#include "convert/common/line_end.h"
+#include "convert/common/field_number.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
 #include "job/run_frame.h"
@@ -28,18 +22,7 @@ std::string_view dm10000_field(std::string_view line, std::size_t offset, std::s
     return line.substr(offset, length);
 }
 
-long long dm10000_int(std::string_view f) {
-    std::size_t i = 0;
-    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    long long r = 0;
-    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
-        if (r > (LLONG_MAX - 9) / 10) break;  // more digits than any field holds
-        r = r * 10 + (f[i] - '0');
-    }
-    return negative ? -r : r;
-}
+long long dm10000_int(std::string_view f) { return field_number(f); }
 
 namespace {
 
@@ -93,8 +76,7 @@ double dm10000_real(std::string_view f) {
 namespace {
 
 int int_field(std::string_view line, std::size_t o, std::size_t n) {
-    long long v = dm10000_int(dm10000_field(line, o, n));
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    return field_number(dm10000_field(line, o, n));
 }
 
 double real_field(std::string_view line, std::size_t o, std::size_t n) {
@@ -102,35 +84,8 @@ double real_field(std::string_view line, std::size_t o, std::size_t n) {
 }
 
 // The point of a pair of coordinate fields of seven columns, north at column
-// o and east at o + 7, the origin added. The usual form of both fields is read
-// at once and both divisions made together; any other by the general reader.
-[[gnu::always_inline]] inline ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
-#if defined(__SSE2__)
-    // Both fields one-decimal: read together (16 bytes from o inside the line).
-    if (__m128d v; o + 16 <= line.size() && fixed_columns::one_decimal_pair(line.data() + o, v)) {
-        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), _mm_shuffle_pd(v, v, 1));
-        ShapePoint p;
-        _mm_storeu_pd(&p.x, v);
-        return p;
-    }
-#endif
-    std::uint32_t mn, me;
-    int dn, de;
-    if (o + 14 <= line.size() && fixed_columns::decimal7(line.data() + o, mn, dn) &&
-        fixed_columns::decimal7(line.data() + o + 7, me, de)) {
-        using fixed_columns::kPow10;
-#if defined(__SSE2__)
-        __m128d v = _mm_div_pd(_mm_setr_pd(static_cast<double>(me), static_cast<double>(mn)),
-                               _mm_setr_pd(kPow10[de], kPow10[dn]));
-        v = _mm_add_pd(_mm_setr_pd(origin_east, origin_north), v);
-        ShapePoint p;
-        _mm_storeu_pd(&p.x, v);
-        return p;
-#else
-        return {origin_east + static_cast<double>(me) / kPow10[de],
-                origin_north + static_cast<double>(mn) / kPow10[dn]};
-#endif
-    }
+// o and east at o + 7, the origin added.
+ShapePoint sheet_point(std::string_view line, std::size_t o, double origin_east, double origin_north) {
     const double north = real_field(line, o, 7);
     const double east = real_field(line, o + 7, 7);
     return {origin_east + east, origin_north + north};
@@ -147,96 +102,7 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-constexpr std::size_t kChunk = 1 << 20;
-
 }  // namespace
-
-// ---- line reader --------------------------------------------------------------------
-
-Dm10000LineReader::~Dm10000LineReader() { close(); }
-
-bool Dm10000LineReader::open(const std::filesystem::path& path) {
-    close();
-    fp_ = std::fopen(path.c_str(), "rb");
-    if (!fp_) return false;
-    if (buf_.size() < kChunk) buf_.resize(kChunk);
-    pos_ = end_ = 0;
-    eof_ = false;
-    pushed_ = false;
-    consumed_ = 0;
-    return true;
-}
-
-void Dm10000LineReader::close() {
-    if (fp_) std::fclose(fp_);
-    fp_ = nullptr;
-    pos_ = end_ = 0;
-    eof_ = true;
-    pushed_ = false;
-}
-
-bool Dm10000LineReader::fill() {
-    if (eof_ || !fp_) return false;
-    if (pos_ > 0) {
-        std::copy(buf_.begin() + static_cast<long>(pos_), buf_.begin() + static_cast<long>(end_),
-                  buf_.begin());
-        end_ -= pos_;
-        pos_ = 0;
-    }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a very long line
-    const std::size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
-    if (n == 0) {
-        eof_ = true;
-        return false;
-    }
-    end_ += n;
-    return true;
-}
-
-bool Dm10000LineReader::next(std::string_view& line) {
-    if (pushed_) {
-        pushed_ = false;
-        line = last_;
-        last_view_ = line;
-        return true;
-    }
-    std::size_t scan_from = pos_;
-    for (;;) {
-        const char* begin = buf_.data() + pos_;
-        const char* nl = scan_from < end_
-                             ? find_line_feed(buf_.data() + scan_from, end_ - scan_from)
-                             : nullptr;
-        if (nl) {
-            const std::size_t len = nl - begin;
-            consumed_ += static_cast<std::int64_t>(len + 1);
-            pos_ += len + 1;
-            std::size_t l = len;
-            if (l > 0 && begin[l - 1] == '\r') --l;
-            line = std::string_view(begin, l);
-            last_view_ = line;
-            return true;
-        }
-        const std::size_t have = end_ - pos_;
-        if (!fill()) {
-            if (pos_ == end_) return false;
-            // Last line without a line end.
-            const char* b = buf_.data() + pos_;
-            std::size_t l = end_ - pos_;
-            consumed_ += static_cast<std::int64_t>(l);
-            pos_ = end_;
-            if (l > 0 && b[l - 1] == '\r') --l;
-            line = std::string_view(b, l);
-            last_view_ = line;
-            return true;
-        }
-        scan_from = pos_ + have;
-    }
-}
-
-void Dm10000LineReader::push_back() {
-    last_.assign(last_view_.data(), last_view_.size());
-    pushed_ = true;
-}
 
 // ---- reading ---------------------------------------------------------------------------
 
@@ -250,7 +116,7 @@ void Dm10000Job::log_problem(const char* suffix) { log_.log(path_text_ + J(suffi
 
 void Dm10000Job::advance_read() {
     if (progress_text_.empty()) progress_text_ = J("シェープファイルに変換中・・・");
-    const std::int64_t now = reader_.consumed();
+    const auto now = static_cast<std::int64_t>(reader_.position());
     progress_.advance(progress_text_, now - advanced_);
     advanced_ = now;
 }
@@ -295,7 +161,7 @@ int Dm10000Job::read_general_layer() {
         }
         if (!line.empty() && (line[0] == 'M' || line[0] == 'H')) {
             log_problem(" ファイルのレコード数が足りません。");
-            reader_.push_back();
+            reader_.unread();
             break;
         }
         ++n;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/common/line_reader.h"
 #include "job/error_log.h"
 #include "job/work_job.h"
 #include "platform/host.h"
@@ -35,36 +36,6 @@ struct Dm10000Sheet {
 
 // Number of output sets and their order (dialog order).
 inline constexpr int kDm10000Sets = 8;
-
-// Line-by-line reading of a whole file through one large buffer; the bytes
-// consumed (line ends included) are counted for the progress window.
-class Dm10000LineReader {
-public:
-    Dm10000LineReader() = default;
-    ~Dm10000LineReader();
-    Dm10000LineReader(const Dm10000LineReader&) = delete;
-    Dm10000LineReader& operator=(const Dm10000LineReader&) = delete;
-
-    bool open(const std::filesystem::path& path);
-    void close();
-    // The next line without its line end; false at the end of the file. The
-    // view stays valid until the next call.
-    bool next(std::string_view& line);
-    // Hands the last line out once more on the next call.
-    void push_back();
-    std::int64_t consumed() const { return consumed_; }
-
-private:
-    bool fill();
-    std::FILE* fp_ = nullptr;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, end_ = 0;
-    bool eof_ = false;
-    bool pushed_ = false;
-    std::string last_;
-    std::string_view last_view_;
-    std::int64_t consumed_ = 0;
-};
 
 struct Dm10000Line {
     int layer = 0;
@@ -115,7 +86,7 @@ private:
 
     Progress& progress_;
     ErrorLog& log_;
-    Dm10000LineReader reader_;
+    LineReader reader_;
     std::string path_text_;
     std::string sheet_code_, sheet_name_;
     double origin_north_ = 0, origin_east_ = 0;
@@ -136,7 +107,7 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
 
 // Fixed-column fields: (offset, length), clipped to the line.
 std::string_view dm10000_field(std::string_view line, std::size_t offset, std::size_t length);
-// A decimal integer / real of a field (leading blanks allowed; no number: 0).
+// A whole number (field_number) / a real of a field (leading blanks allowed; no number: 0).
 long long dm10000_int(std::string_view field);
 double dm10000_real(std::string_view field);
 

@@ -69,7 +69,7 @@ bool JmcReader::body_next(std::string_view& line) {
 }
 
 void JmcReader::body_push_back() {
-    file_.push_back();
+    file_.unread();
     --body_read_;
 }
 

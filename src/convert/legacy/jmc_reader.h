@@ -68,7 +68,7 @@ public:
 
     bool open(const std::filesystem::path& path);
     void close() { file_.close(); }
-    std::uint64_t consumed() const { return file_.consumed(); }
+    std::uint64_t consumed() const { return file_.position(); }
 
     // Reads the next layer in full. 0 at the end of the file or after a header
     // error, else the layer code of the layer just read.
@@ -103,7 +103,7 @@ private:
     bool read_annotation(std::string_view record);
 
     bool output_sea_ = true;
-    RecordFile file_;
+    LineReader file_;
     std::string path_text_;
     std::string sheet_code_;
     double origin_lat_ = 0;

@@ -23,7 +23,6 @@ namespace grivlet {
 
 namespace {
 
-using mesh::LineReader;
 
 constexpr int kNoData = -9999;
 constexpr std::size_t kFlagStart = 225;  // char 226: flag of the northernmost row
@@ -87,7 +86,7 @@ bool ElevMeshDataSet::scan_folder(const std::filesystem::path& folder, Host& hos
     kind_available_ = false;
 
     if (auto list = find_ci(folder, "zumei.csv")) {
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(*list)) {
             host.message_box(J(def.list_missing));
             return false;
@@ -172,7 +171,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
     std::uint64_t bytes = 0;
     std::vector<mesh::Rect> rects(sel.size());
     for (std::size_t i = 0; i < sel.size(); ++i) {
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(mesh::resolve_ci(sel[i].folder, sel[i].file_name))) continue;
         bytes += reader.size();
         std::string_view line;
@@ -205,7 +204,7 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
         for (std::size_t s = 0; s < sel.size(); ++s) {
             const MeshSheet& e = sel[s];
             const auto path = mesh::resolve_ci(e.folder, e.file_name);
-            LineReader reader;
+            mesh::LineReader reader;
             if (!reader.open(path)) {
                 mesh::log_cannot_open(log, path);
                 continue;
@@ -234,9 +233,10 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 const int j = n - 1 - k;
                 const std::size_t before = values.size();
                 values.resize(before + static_cast<std::size_t>(n));
-                // A short record ends where its values end.
+                // A short record ends where its whole values end.
                 const int got = mesh::read_values5(line, kValueStart, n, values.data() + before);
                 values.resize(before + static_cast<std::size_t>(got));
+                if (got < n) mesh::log_short_record(log, path, records);
                 records_read.push_back({before, j});
             }
             progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));

@@ -32,7 +32,6 @@ namespace grivlet {
 
 namespace {
 
-using mesh::LineReader;
 
 // 10 m land use.
 constexpr int kRows10m = 300;
@@ -65,7 +64,7 @@ std::string coords_text(const MeshSheet& e) {
 // Reads the 300 lines of a 10 m sheet; calls store(k, col, value) for every
 // value present; every 10th line advances the progress by 1.
 template <class Store>
-void read_tdu(LineReader& reader, const std::filesystem::path& path, const std::string& name,
+void read_tdu(mesh::LineReader& reader, const std::filesystem::path& path, const std::string& name,
               Progress& progress, ErrorLog& log, Store&& store) {
     std::string_view line;
     for (int k = 0; k < kRows10m; ++k) {
@@ -104,7 +103,7 @@ void write_landuse_points(const ConvertRequest& request, const std::vector<MeshS
     char text[16];
     for (const MeshSheet& e : sel) {
         const auto path = tdu_path(e);
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(path)) {
             mesh::log_cannot_open(log, path);
             continue;
@@ -181,7 +180,7 @@ void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshShe
             if (!found) continue;
             ++read;
             const auto path = tdu_path(*found);
-            LineReader reader;
+            mesh::LineReader reader;
             if (!reader.open(path)) {
                 mesh::log_cannot_open(log, path);
                 continue;
@@ -261,7 +260,7 @@ bool Landuse10mDataSet::run(const ConvertRequest& request, Host& host) {
     std::vector<bool> opened(sel.size(), false);
     for (std::size_t i = 0; i < sel.size(); ++i) {
         const auto path = tdu_path(sel[i]);
-        LineReader probe;
+        mesh::LineReader probe;
         if (probe.open(path)) {
             opened[i] = true;
             extent.widen(sel[i].rect());
@@ -326,7 +325,7 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
     mesh::Extent extent;
     std::uint64_t bytes = 0;
     for (auto& e : sel) {
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(mesh::resolve_ci(e.folder, e.file_name))) continue;
         bytes += reader.size();
         std::string_view line;
@@ -354,7 +353,7 @@ bool Landuse110DataSet::run(const ConvertRequest& request, Host& host) {
         char text[16];
         for (const MeshSheet& e : sel) {
             const auto path = mesh::resolve_ci(e.folder, e.file_name);
-            LineReader reader;
+            mesh::LineReader reader;
             if (!reader.open(path)) {
                 mesh::log_cannot_open(log, path);
                 continue;

@@ -33,7 +33,6 @@ namespace grivlet {
 
 namespace {
 
-using mesh::LineReader;
 
 constexpr int kNoData = -9999;
 constexpr std::size_t kRowNumberStart = 6;  // chars 7-10
@@ -55,7 +54,7 @@ std::filesystem::path data_path(const MeshSheet& e) {
 }
 
 bool can_open(const std::filesystem::path& p) {
-    LineReader r;
+    mesh::LineReader r;
     return r.open(p);
 }
 
@@ -98,7 +97,7 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
     char text[64];
     for (const MeshSheet& e : sel) {
         const auto path = data_path(e);
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(path)) {
             mesh::log_cannot_open(log, path);
             continue;
@@ -125,7 +124,10 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
             southernmost = std::max(southernmost, n);
             for (int col = 0; col < e.cols; ++col) {
                 int v;
-                if (!value_at(line, col, v)) break;
+                if (!value_at(line, col, v)) {
+                    mesh::log_short_record(log, path, rec);
+                    break;
+                }
                 if (v == kNoData) continue;
                 const ShapePoint p = mesh::cell_centre_plane(e.west, e.south, d, e.rows, col, n);
                 elev.value.assign(text, mesh::format_tenths_6_1(v, text));
@@ -141,8 +143,9 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
 // What reading a band reports (progress steps, log lines), kept in order so that
 // it is handed on after the band before it has been written.
 struct BandEvent {
-    enum Kind { step, cannot_open, too_few_records } kind;
+    enum Kind { step, cannot_open, too_few_records, short_record } kind;
     const MeshSheet* sheet;
+    long long record = 0;  // short_record: its number in the file
 };
 
 // The band of sheets whose north edge is y: every sheet row (br rows of bc
@@ -172,7 +175,7 @@ int read_band(long long y, long long x0, long long x1, long long bc, long long b
             continue;
         }
         ++read;
-        LineReader reader;
+        mesh::LineReader reader;
         if (!reader.open(data_path(*found))) {
             events.push_back({BandEvent::cannot_open, found});
             rest_without_data();
@@ -189,6 +192,7 @@ int read_band(long long y, long long x0, long long x1, long long bc, long long b
             const int got =
                 mesh::read_values5(line, kValueStart, static_cast<int>(bc), band + filled * band_width + offset);
             no_data_from(filled, got);
+            if (got < bc) events.push_back({BandEvent::short_record, found, filled + 1});
         }
         rest_without_data();
     }
@@ -201,6 +205,7 @@ void hand_on(const std::vector<BandEvent>& events, Progress& progress, ErrorLog&
             case BandEvent::step: progress.advance(e.sheet->name, 1); break;
             case BandEvent::cannot_open: mesh::log_cannot_open(log, data_path(*e.sheet)); break;
             case BandEvent::too_few_records: mesh::log_too_few_records(log, data_path(*e.sheet)); break;
+            case BandEvent::short_record: mesh::log_short_record(log, data_path(*e.sheet), e.record); break;
         }
     }
 }
@@ -327,7 +332,7 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
     ErrorLog& log = frame.log();
     const std::string grid_name = mesh::output_name(request) + ".asc";
     const auto path = data_path(e);
-    LineReader reader;
+    mesh::LineReader reader;
     if (!reader.open(path)) {
         mesh::log_cannot_open(log, path);
         return;
@@ -370,11 +375,16 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
             grid.put_int_run(kNoData, cols);
             grid.end_row();
         }
+        bool cut = false;
         for (int col = 0; col < cols; ++col) {
             int v;
-            if (!value_at(line, col, v)) v = kNoData;
+            if (!value_at(line, col, v)) {
+                v = kNoData;
+                cut = true;
+            }
             grid.put_tenths(v, kNoData);
         }
+        if (cut) mesh::log_short_record(log, path, rec + 1);
         grid.end_row();
         last = r;
     }

@@ -23,6 +23,9 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_cannot_open(ErrorLog& log, const std::filesystem::path& p);
 // path + " のレコード数が足りません。\n"
 void log_too_few_records(ErrorLog& log, const std::filesystem::path& p);
+// path + " の %d 番目のレコードが途中で切れています。\n": a record that ends
+// before its last value (a value cut short is not read, nor what would follow).
+void log_short_record(ErrorLog& log, const std::filesystem::path& p, long long record);
 // "シェープファイルが作成できません。\n"
 void log_cannot_create_shape(ErrorLog& log);
 

@@ -90,6 +90,10 @@ void log_too_few_records(ErrorLog& log, const std::filesystem::path& p) {
     log.log(path_to_text(p) + J(" のレコード数が足りません。\n"));
 }
 
+void log_short_record(ErrorLog& log, const std::filesystem::path& p, long long record) {
+    log.log(path_to_text(p) + J(format(" の %lld 番目のレコードが途中で切れています。\n", record)));
+}
+
 void log_cannot_create_shape(ErrorLog& log) { log.log(J("シェープファイルが作成できません。\n")); }
 
 std::string output_name(const ConvertRequest& request) {

@@ -3,86 +3,22 @@
 #include <cmath>
 #include <cstring>
 
-#include "convert/common/fixed_columns.h"
 
 namespace grivlet::mesh {
 
-namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The digits of text[pos, pos + len) as an integer, saturating far beyond
-// anything a mesh file holds.
-long long group_value(std::string_view text, std::size_t pos, std::size_t len) {
-    if (pos >= text.size()) return 0;
-    std::string_view g = text.substr(pos, len);
-    std::size_t i = 0;
-    while (i < g.size() && is_blank(g[i])) ++i;
-    bool negative = false;
-    if (i < g.size() && (g[i] == '-' || g[i] == '+')) {
-        negative = g[i] == '-';
-        ++i;
-    }
-    long long v = 0;
-    for (; i < g.size() && g[i] >= '0' && g[i] <= '9'; ++i) {
-        if (v < 100000000000LL) v = v * 10 + (g[i] - '0');
-    }
-    return negative ? -v : v;
-}
-
-}  // namespace
-
 int group_int(std::string_view text, std::size_t pos, std::size_t len) {
-    long long v = group_value(text, pos, len);
-    if (v > 2147483647LL) return 2147483647;
-    if (v < -2147483647LL) return -2147483647;
-    return static_cast<int>(v);
+    if (pos >= text.size()) return 0;
+    return field_number(text.substr(pos, len));
 }
-
-namespace {
-// One five-character field inside the text: the usual forms first, then the
-// no-data value of the elevation files, then anything else.
-inline std::int32_t value5(const char* p) {
-    int v;
-    if (fixed_columns::whole5(p, v)) return v;
-    if (std::memcmp(p, "-9999", 5) == 0) return -9999;
-    return field_int(p, 5);
-}
-}  // namespace
 
 int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out) {
     int c = 0;
-    if (pos < text.size()) {
-        const char* p = text.data() + pos;
-        const char* end = text.data() + text.size();
-#if defined(__SSE2__)
-        // Two fields at a time while 16 bytes stay inside the text.
-        for (; c + 1 < count && end - p >= 16; c += 2, p += 10) {
-            __m128i v;
-            if (fixed_columns::whole5_pair(p, v)) {
-                out[c] = _mm_cvtsi128_si32(v);
-                out[c + 1] = _mm_cvtsi128_si32(_mm_srli_si128(v, 4));
-            } else {
-                out[c] = value5(p);
-                out[c + 1] = value5(p + 5);
-            }
-        }
-#endif
-        for (; c < count && end - p >= 5; ++c, p += 5) out[c] = value5(p);
-        pos = static_cast<std::size_t>(p - text.data());
-    }
-    for (; c < count; ++c, pos += 5) {  // a field cut by the end of the text
-        int v;
-        if (!value_field(text, pos, 5, v)) break;
-        out[c] = v;
-    }
+    for (int v; c < count && value_field(text, pos, 5, v); ++c, pos += 5) out[c] = v;
     return c;
 }
 
 double group_double(std::string_view text, std::size_t pos, std::size_t len) {
-    return static_cast<double>(group_value(text, pos, len));
+    return static_cast<double>(group_int(text, pos, len));
 }
 
 LatLon first_order_corner(std::string_view code) {

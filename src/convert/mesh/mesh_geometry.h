@@ -8,40 +8,34 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/common/field_number.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet::mesh {
 
 // ---- numbers in fixed positions ------------------------------------------------
 
-// The decimal number in text[pos, pos + len): leading blanks skipped, an
-// optional sign, then digits up to the first non-digit. No digits (or a group
-// beyond the end of text): 0. Never reads outside text.
+// The number of text[pos, pos + len) by the common rule (field_number); a
+// group beyond the end of text: 0. Never reads outside text.
 int group_int(std::string_view text, std::size_t pos, std::size_t len);
 
-// group_int of a short field (at most 9 characters) that lies inside text:
-// the form the value readers use on every cell.
-inline int field_int(const char* p, std::size_t len) {
-    std::size_t i = 0;
-    while (i < len && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < len && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-    int v = 0;
-    for (; i < len && p[i] >= '0' && p[i] <= '9'; ++i) v = v * 10 + (p[i] - '0');
-    return negative ? -v : v;
+// A record without the carriage return that ends it (the mesh lines keep it).
+inline std::string_view without_line_end(std::string_view text) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
 }
-// The value field text[pos, pos + len) (len at most 9); false when pos lies
-// beyond the end of text. A field cut by the end of text is read as far as it goes.
+// The value field text[pos, pos + len) (len at most 9); false when the field
+// is not whole in text, its line end not counted: a value cut by the end of
+// the record ("-9" of "-9999") is no value.
 inline bool value_field(std::string_view text, std::size_t pos, std::size_t len, int& v) {
-    if (pos >= text.size()) return false;
-    const std::size_t avail = text.size() - pos;
-    v = field_int(text.data() + pos, avail < len ? avail : len);
+    text = without_line_end(text);
+    if (pos > text.size() || text.size() - pos < len) return false;
+    v = field_number(text.substr(pos, len));
     return true;
 }
 // Up to count values of five characters from text[pos] on, into out, each as
-// value_field reads it; stops at the first field that lies beyond the end of
-// text. Returns how many were read. Fields of the usual form (blanks, digits)
-// are read several at a time.
+// value_field reads it; stops at the first field that is not whole. Returns
+// how many were read.
 int read_values5(std::string_view text, std::size_t pos, int count, std::int32_t* out);
 double group_double(std::string_view text, std::size_t pos, std::size_t len);
 

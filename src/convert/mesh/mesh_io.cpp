@@ -6,14 +6,11 @@
 #include <cstring>
 #include <system_error>
 
-#include "convert/common/line_end.h"
 #include "platform/file_lookup.h"
 
 namespace grivlet::mesh {
 
 namespace {
-
-constexpr std::size_t kBufferSize = 1 << 16;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -21,73 +18,8 @@ bool is_space(char c) {
 
 }  // namespace
 
-LineReader::~LineReader() { close(); }
-
-bool LineReader::open(const std::filesystem::path& p) {
-    close();
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return false;
-    fp_ = std::fopen(p.c_str(), "rb");
-    if (!fp_) return false;
-    const auto sz = std::filesystem::file_size(p, ec);
-    size_ = ec ? 0 : static_cast<std::uint64_t>(sz);
-    buf_.resize(kBufferSize);
-    begin_ = end_ = 0;
-    eof_ = false;
-    carry_.clear();
-    position_ = 0;
-    return true;
-}
-
-void LineReader::close() {
-    if (fp_) std::fclose(fp_);
-    fp_ = nullptr;
-}
-
-bool LineReader::fill() {
-    if (eof_ || !fp_) return false;
-    const std::size_t n = std::fread(buf_.data(), 1, buf_.size(), fp_);
-    begin_ = 0;
-    end_ = n;
-    if (n == 0) eof_ = true;
-    return n > 0;
-}
-
-bool LineReader::next(std::string_view& line) {
-    if (!fp_) return false;
-    carry_.clear();
-    bool have_bytes = false;
-    for (;;) {
-        if (begin_ == end_ && !fill()) break;
-        const char* start = buf_.data() + begin_;
-        const std::size_t avail = end_ - begin_;
-        const char* nl = find_line_feed(start, avail);
-        if (nl) {
-            const std::size_t len = nl - start;
-            begin_ += len + 1;
-            position_ += len + 1;
-            if (carry_.empty()) {
-                line = std::string_view(start, len);
-            } else {
-                carry_.append(start, len);
-                line = carry_;
-            }
-            return true;
-        }
-        carry_.append(start, avail);
-        position_ += avail;
-        begin_ = end_;
-        have_bytes = true;
-    }
-    if (have_bytes && !carry_.empty()) {
-        line = carry_;
-        return true;
-    }
-    return false;
-}
-
 std::optional<std::string> read_first_line(const std::filesystem::path& p) {
-    LineReader r;
+    LineReader r(4096);  // grows when the first line is longer
     if (!r.open(p)) return std::nullopt;
     std::string_view line;
     if (!r.next(line)) return std::string();

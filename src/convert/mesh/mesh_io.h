@@ -1,48 +1,24 @@
-// Input helpers of the mesh converters: a line reader that keeps every byte of
-// a line but its line feed (a carriage return before it stays, as the fixed
-// positions expect), case-insensitive path resolution and the small parsers of
-// list and header files.
+// Input helpers of the mesh converters: the line reader, case-insensitive path
+// resolution and the small parsers of list and header files.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/common/line_reader.h"
+
 namespace grivlet::mesh {
 
-class LineReader {
+// The common line reader; a carriage return before the line feed stays part
+// of the line, as the fixed positions expect.
+class LineReader : public grivlet::LineReader {
 public:
-    LineReader() = default;
-    ~LineReader();
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    bool open(const std::filesystem::path& p);
-    bool is_open() const { return fp_ != nullptr; }
-    void close();
-
-    // The next line without its '\n'. False at the end of the file. The view
-    // stays valid until the next call.
-    bool next(std::string_view& line);
-    // Bytes consumed so far (line feeds included): the file position reached.
-    std::uint64_t position() const { return position_; }
-    // Size of the file when it was opened.
-    std::uint64_t size() const { return size_; }
-
-private:
-    bool fill();
-    std::FILE* fp_ = nullptr;
-    std::vector<char> buf_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    std::string carry_;
-    std::uint64_t position_ = 0;
-    std::uint64_t size_ = 0;
+    explicit LineReader(std::size_t buffer_size = 0)
+        : grivlet::LineReader(LineRules{.keep_carriage_return = true}, buffer_size) {}
 };
 
 // The first line of a file (without '\n'); nullopt when the file cannot be
