@@ -156,7 +156,7 @@ void polyline(Out& o, int type, int layer, int points, bool three_d) {
     totals.add("sum.value." + item, static_cast<double>(value));
     const long bx = rnd(280000), by = rnd(380000);
     int left = points;
-    double last_x = 0, last_y = 0;
+    double first_x = 0, first_y = 0, last_x = 0, last_y = 0;
     for (int l = 0; l < lines; ++l) {
         std::string s;
         for (int k = 0; k < per && left > 0; ++k, --left) {
@@ -167,11 +167,14 @@ void polyline(Out& o, int type, int layer, int points, bool three_d) {
             double x, y;
             count_point(item, north, east, &x, &y);
             if (left != points) totals.add("length." + item, std::hypot(x - last_x, y - last_y));
+            if (left == points) first_x = x, first_y = y;
             last_x = x;
             last_y = y;
         }
         o.line(s);
     }
+    // An area's ring is closed by its first point when the data stops short of it.
+    if (type == 1 && points > 0 && (first_x != last_x || first_y != last_y)) totals.add("vertices." + item, 1);
 }
 
 }  // namespace

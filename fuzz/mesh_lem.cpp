@@ -5,12 +5,7 @@
 //
 // Resource limit of the target (not of the converters): grids are made only of
 // sheets up to 100 km across, so that a mutated coordinate does not turn one
-// run into gigabytes of no-data text. The 5 m grid is made only of sheets of
-// the 5 m sheet size (2,000 m by 1,500 m): the mosaic does not check the
-// header rectangle yet, and one of another size (or turned round) gives a
-// header whose nrows or ncols differs from the rows and values written
-// (fuzz/findings/mesh_lem/ holds such inputs; once the header check lands,
-// move them to fuzz/regressions/mesh_lem/ and drop the condition).
+// run into gigabytes of no-data text.
 #include <cmath>
 #include <cstring>
 
@@ -28,12 +23,6 @@ bool small_sheets(const grivlet::MeshDataSet& ds) {
         if (e.cols > 20000 || e.rows > 20000) return false;
     }
     return true;
-}
-
-bool five_m_sheet_size(const grivlet::MeshDataSet& ds) {
-    for (const auto& e : ds.sheets())
-        if (e.east - e.west != 2000 || e.north - e.south != 1500) return false;
-    return small_sheets(ds);
 }
 
 }  // namespace
@@ -58,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Mesh5mDataSet m5;
     fuzz::scan_and_run(m5, five, out, {0});
-    if (five_m_sheet_size(m5)) fuzz::scan_and_run(m5, five, out, {1});
+    if (small_sheets(m5)) fuzz::scan_and_run(m5, five, out, {1});
     VolcanoDataSet v;
     fuzz::scan_and_run(v, volcano, out, {0, static_cast<int>(size % 2)});
     if (small_sheets(v)) fuzz::scan_and_run(v, volcano, out, {1, 0});

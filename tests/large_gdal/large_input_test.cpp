@@ -349,7 +349,8 @@ TEST_F(LargeInput, DmTwoSheetsOverTwoMebibytes) {
     const Totals t = generate(dir, "large_dm_gen", {in().string(), "2", "2.5"});
     convert("dm", in(), out());
 
-    // Lines and polygons, every point of a record as it stands.
+    // Lines and polygons, every point of a record as it stands (an area's ring
+    // closed by its first point where the data stops short of it).
     for (const std::string item : {"3001", "2102", "7102"}) {
         SCOPED_TRACE(item);
         std::string more = "SUM(CODE) AS code";

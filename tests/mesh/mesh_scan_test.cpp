@@ -310,9 +310,11 @@ TEST(Mesh5mDriver, ValueCutByTheEndOfTheFileIsLoggedNotWritten) {
     const auto out = dir / "out";
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "pts", {0}), host));
     EXPECT_EQ(shape_count(out / "pts.shx"), 402u);
+    // The file also ends before the sheet's last row: that follows.
     auto lines = log_lines(out);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("A.LEM の 2 番目のレコードが途中で切れています。"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("A.LEM のレコード数が足りません。"), std::string::npos) << lines[1];
 
     ASSERT_TRUE(ds.run(request_for(ds, in, out, "grid", {1}), host));
     lines = log_lines(out);
