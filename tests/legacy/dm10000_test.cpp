@@ -475,5 +475,34 @@ TEST(Dm10000Fields, FixedColumnsAndNumbers) {
     EXPECT_EQ(dm10000_int(""), 0);
 }
 
+// A coordinate pair gives the very doubles of the general reading of each
+// field, sign of zero included, whether both fields have the usual form (read
+// at once) or not. Each case is read with two more columns after the pair, as
+// a line of its own, and as the last fourteen columns of a longer line.
+TEST(Dm10000Fields, CoordinatePairsReadLikeRealFields) {
+    const struct {
+        std::string_view pair;
+        double north, east;
+    } cases[] = {
+        {"  123.4 3782.3", 123.4, 3782.3},  {"99999.9    0.0", 99999.9, 0.0},   {"     .5    1.0", 0.5, 1.0},
+        {"  -12.5   -0.0", -12.5, -0.0},    {" 12 3.4    1.0", 12.0, 1.0},     {"  12.25   1.0 ", 12.25, 1.0},
+        {"  +1.5    2.5 ", 1.5, 2.5},       {"   12.    34.5", 12.0, 34.5},    {"12345.x 2345.6", 12345.0, 2345.6},
+        {"       1e3.0  ", 0.0, 1.0},       {" 1 2.3    45.6", 1.0, 45.6},      {"\t  12.3   45.6", 12.3, 45.6},
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pair));
+        const std::string padded = std::string(c.pair) + "  ", at_end = "x." + std::string(c.pair);
+        const std::pair<std::string_view, std::size_t> reads[] = {{padded, 0}, {c.pair, 0}, {at_end, 2}};
+        for (const auto& [line, offset] : reads) {
+            const ShapePoint p = dm10000_pair(line, offset);
+            EXPECT_TRUE(same(p.y, c.north)) << p.y;
+            EXPECT_TRUE(same(p.x, c.east)) << p.x;
+            EXPECT_TRUE(same(p.y, dm10000_real(dm10000_field(line, offset, 7))));
+            EXPECT_TRUE(same(p.x, dm10000_real(dm10000_field(line, offset + 7, 7))));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace grivlet

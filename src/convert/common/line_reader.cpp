@@ -87,15 +87,7 @@ bool LineReader::fill() {
     return true;
 }
 
-void LineReader::take(std::size_t length, std::size_t consumed, bool strip, std::string_view& line) {
-    const char* start = buf_.data() + begin_;
-    if (strip && !rules_.keep_carriage_return && length > 0 && start[length - 1] == '\r') --length;
-    line = std::string_view(start, length);
-    last_begin_ = begin_;
-    begin_ += consumed;
-}
-
-bool LineReader::next(std::string_view& line) {
+bool LineReader::next_after_refill(std::string_view& line) {
     if (!fp_) return false;
     std::size_t searched = 0;  // bytes after begin_ known to hold no line feed
     for (;;) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,19 @@ public:
     bool is_open() const { return fp_ != nullptr; }
     void close();
 
-    // The next line; false at the end of the file.
-    bool next(std::string_view& line);
+    // The next line; false at the end of the file. A whole line in the buffer
+    // is handed out here; the rest (refills, long runs) out of line.
+    bool next(std::string_view& line) {
+        if (rules_.max_line == 0 && begin_ < end_) {
+            const char* start = buf_.data() + begin_;
+            if (const void* lf = std::memchr(start, '\n', end_ - begin_)) {
+                const auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+                take(length, length + 1, true, line);
+                return true;
+            }
+        }
+        return next_after_refill(line);
+    }
     // The line last handed out comes again with the next call.
     void unread();
 
@@ -61,8 +73,15 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
+    bool next_after_refill(std::string_view& line);
     bool fill();
-    void take(std::size_t length, std::size_t consumed, bool strip, std::string_view& line);
+    void take(std::size_t length, std::size_t consumed, bool strip, std::string_view& line) {
+        const char* start = buf_.data() + begin_;
+        if (strip && !rules_.keep_carriage_return && length > 0 && start[length - 1] == '\r') --length;
+        line = std::string_view(start, length);
+        last_begin_ = begin_;
+        begin_ += consumed;
+    }
 
     LineRules rules_;
     std::size_t buffer_size_;

@@ -110,5 +110,8 @@ std::string_view dm10000_field(std::string_view line, std::size_t offset, std::s
 // A whole number (field_number) / a real of a field (leading blanks allowed; no number: 0).
 long long dm10000_int(std::string_view field);
 double dm10000_real(std::string_view field);
+// The coordinate pair of seven-column fields at offset (north) and offset + 7
+// (east), each read as dm10000_real reads it: {east, north}.
+ShapePoint dm10000_pair(std::string_view line, std::size_t offset);
 
 }  // namespace grivlet
