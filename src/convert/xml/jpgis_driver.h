@@ -9,7 +9,7 @@
 // place for every selected row whose element path it matches. Records reach
 // each writer in document order.
 //
-// A data set plugs in with a JpgisSpec (its constant settings) and, where its
+// A data set plugs in with a JpgisSettings (its constant settings) and, where its
 // rules differ, a JpgisRules subclass.
 #pragma once
 
@@ -32,7 +32,7 @@ namespace grivlet::xml {
 enum class ReferenceScope {
     // every child of the dataset element with an `id`, in one shared index
     kDatasetChildren,
-    // the children of the dataset element named by JpgisSpec::kind_names, one
+    // the children of the dataset element named by JpgisSettings::kind_names, one
     // index per kind
     kKinds,
     // every element of the document with an `id` (a lookup by ID over the
@@ -41,7 +41,7 @@ enum class ReferenceScope {
 };
 
 // Constant settings of one data set.
-struct JpgisSpec {
+struct JpgisSettings {
     std::string_view dataset_path;            // absolute, "/acj:GI/dataset"
     const std::vector<LayerDef>* layers = nullptr;
     ReferenceScope scope = ReferenceScope::kDatasetChildren;
@@ -99,7 +99,7 @@ std::string skipped_feature_text(const std::string& file, const std::string& id,
 // files need several readers drives convert_file per file itself.
 class JpgisJob {
 public:
-    JpgisJob(const JpgisSpec& spec, JpgisRules& rules, RunFrame& frame);
+    JpgisJob(const JpgisSettings& settings, JpgisRules& rules, RunFrame& frame);
     ~JpgisJob();
 
     // Creates the writers of the selected rows (table order). False, with the
@@ -130,7 +130,7 @@ private:
     void skip(const JpgisFile& file, XmlNode feature, Missing why);
     void widen(ShapeWriter& w, const ShapeHeader& h);
 
-    const JpgisSpec& spec_;
+    const JpgisSettings& settings_;
     JpgisRules& rules_;
     RunFrame& frame_;
     std::vector<int> on_;
@@ -145,6 +145,6 @@ private:
 
 // The whole run in the run frame: begin, outputs, files, close, finish.
 // False when the run did not take place (the error log could not be created).
-bool run_jpgis(const JpgisSpec& spec, JpgisRules& rules, const JpgisRun& run, Host& host);
+bool run_jpgis(const JpgisSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host);
 
 }  // namespace grivlet::xml
