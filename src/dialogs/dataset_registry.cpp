@@ -8,6 +8,7 @@
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
+#include "convert/xml/sdf25k_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -40,7 +41,7 @@ const std::array<Entry, 20> kEntries = {{
     {"dm", &dm::make_dm_dataset},
     {"10mv", &make_volcano_dataset},
     {"5m", &make_mesh5m_dataset},
-    {"25000b", nullptr},
+    {"25000b", &make_sdf25k_dataset},
 }};
 
 const Entry* find(std::string_view id) {
