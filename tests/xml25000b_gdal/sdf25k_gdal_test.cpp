@@ -40,7 +40,8 @@ void expect_fields(const fs::path& file, const std::vector<std::string>& lines) 
     for (const auto& l : lines) EXPECT_NE(text.find("\n" + l + "\n"), std::string::npos) << l << "\n" << text;
 }
 
-// The values of one field over the features, in order.
+// The values of one field over the features, in order. GDAL reads a blank
+// text field as "(null)"; an empty number is written as 0.
 std::vector<std::string> column(const std::vector<Feature>& fs, const std::string& field) {
     std::vector<std::string> v;
     for (const auto& f : fs) v.push_back(f.fields.at(field));
@@ -100,11 +101,11 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     const auto roads = features(out / "dourokukan.shp");
     ASSERT_EQ(roads.size(), 5u);
     EXPECT_EQ(column(roads, "ID"), (Strings{"RdCL000001", "RdCL000001", "RdCL000001", "RdCL000001", "RdCL000002"}));
-    EXPECT_EQ(column(roads, "KOKUBANGO"), (Strings{"1", "1", "15", "15", "(null)"}));
-    EXPECT_EQ(column(roads, "NAMAE"), (Strings{"中央通り", "銀座通り", "中央通り", "銀座通り", ""}));
-    EXPECT_EQ(column(roads, "HASHI"), (Strings{"Br000001", "Br000001", "Br000001", "Br000001", ""}));
-    EXPECT_EQ(column(roads, "TONNERU"), (Strings{"Tn000001", "Tn000001", "Tn000001", "Tn000001", ""}));
-    EXPECT_EQ(column(roads, "YUKIOOI"), (Strings{"", "", "", "", "Sn000001"}));
+    EXPECT_EQ(column(roads, "KOKUBANGO"), (Strings{"1", "1", "15", "15", "0"}));
+    EXPECT_EQ(column(roads, "NAMAE"), (Strings{"中央通り", "銀座通り", "中央通り", "銀座通り", "(null)"}));
+    EXPECT_EQ(column(roads, "HASHI"), (Strings{"Br000001", "Br000001", "Br000001", "Br000001", "(null)"}));
+    EXPECT_EQ(column(roads, "TONNERU"), (Strings{"Tn000001", "Tn000001", "Tn000001", "Tn000001", "(null)"}));
+    EXPECT_EQ(column(roads, "YUKIOOI"), (Strings{"(null)", "(null)", "(null)", "(null)", "Sn000001"}));
     EXPECT_EQ(roads[3].fields.at("JOUTAI"), "通常部");
     EXPECT_EQ(roads[3].fields.at("YURYO"), "無料");
     EXPECT_EQ(roads[3].fields.at("SYUBETSU"), "国道");
@@ -122,8 +123,8 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     EXPECT_EQ(rail[0].fields.at("SONKIKAN"), "運行中");
     EXPECT_EQ(rail[0].fields.at("EKI"), "St000001");
     EXPECT_EQ(rail[0].fields.at("HASHI"), "Br000002");
-    EXPECT_EQ(rail[0].fields.at("TONNERU"), "");
-    EXPECT_EQ(rail[0].fields.at("YUKIOOI"), "");
+    EXPECT_EQ(rail[0].fields.at("TONNERU"), "(null)");
+    EXPECT_EQ(rail[0].fields.at("YUKIOOI"), "(null)");
     EXPECT_EQ(rail[0].geometry, "LINESTRING (139.76 35.61,139.76 35.62,139.765 35.63)");
 
     // Points inline or through a reference.
@@ -183,7 +184,7 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     const std::string dbf = test::read_file(out / "kijunten.dbf");
     EXPECT_NE(dbf.find("  12.3456"), std::string::npos);  // width 9, right-aligned
     expect_fields(out / "meshhyoko.shp", {"HYOKO: Real (7.2)"});
-    EXPECT_EQ(features(out / "meshhyoko.shp")[0].fields.at("HYOKO"), "3.5");
+    EXPECT_EQ(features(out / "meshhyoko.shp")[0].fields.at("HYOKO"), "3.50");
     EXPECT_EQ(features(out / "chimei.shp")[0].fields.at("SYURUI"), "町・字");
 
     // The tables.
@@ -258,14 +259,14 @@ TEST_F(Sdf25kGdal, RecordsPerRouteNumberAndName) {
     const auto roads = features(out / "dourokukan.shp");
     EXPECT_EQ(column(roads, "ID"), (Strings{"r1", "r1", "r1", "r1", "r2", "r3", "r3", "r4", "r4", "r4", "r5"}));
     EXPECT_EQ(column(roads, "KOKUBANGO"),
-              (Strings{"1", "1", "2", "2", "(null)", "7", "8", "(null)", "(null)", "(null)", "9"}));
-    EXPECT_EQ(column(roads, "NAMAE"), (Strings{"A", "B", "A", "B", "", "", "", "X", "Y", "Z", "Q"}));
+              (Strings{"1", "1", "2", "2", "0", "7", "8", "0", "0", "0", "9"}));
+    EXPECT_EQ(column(roads, "NAMAE"), (Strings{"A", "B", "A", "B", "(null)", "(null)", "(null)", "X", "Y", "Z", "Q"}));
     // A section whose first facility is a tunnel still finds its bridge and
     // its snow shelter behind it; the second tunnel is not taken.
     EXPECT_EQ(roads.back().fields.at("TONNERU"), "Tn1");
     EXPECT_EQ(roads.back().fields.at("HASHI"), "Br1");
     EXPECT_EQ(roads.back().fields.at("YUKIOOI"), "Sn1");
-    for (const auto& f : roads) EXPECT_EQ(f.geometry, "LINESTRING (139.0 35.0,139.1 35.1)");
+    for (const auto& f : roads) EXPECT_EQ(f.geometry, "LINESTRING (139 35,139.1 35.1)");
 }
 
 TEST_F(Sdf25kGdal, FeaturesThatCannotBeConvertedAreLoggedAndTheRestWritten) {
@@ -284,7 +285,7 @@ TEST_F(Sdf25kGdal, FeaturesThatCannotBeConvertedAreLoggedAndTheRestWritten) {
     ASSERT_EQ(run.host.opened_logs.size(), 1u);
     const std::string log = cp932_to_utf8(test::read_file(out / "errorlog.txt"));
     // One line for the file that is not well-formed, naming it.
-    EXPECT_NE(log.find("入力ファイル " + (in / "a.xml").string() + " が開けません。\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("入力ファイル " + (in / "a.xml").string() + " が開けません。\r\n"), std::string::npos) << log;
     std::size_t lines = 0;
     for (char c : log) lines += c == '\n';
     EXPECT_EQ(lines, 4u) << log;
