@@ -8,9 +8,11 @@
 // water area whose surface has two exterior curves (one reversed) and a hole.
 // Features and their geometry alternate through the file, block by block.
 //
-// The totals (gen_totals.h): records per output set ("records.<default
-// name>"), the positions of the section lines, the summed 国道番号 of the
-// section records and the range of the coordinates in degrees.
+// The totals (gen_totals.h), in the output's terms (x = longitude, y =
+// latitude, degrees): per output set its records ("records.<default name>");
+// for the sections their positions, bounds and summed 国道番号; for the
+// point sets their coordinate sums ("sum.x.<name>") and bounds ("x.<name>");
+// for the water areas their positions and summed area; the summed 標高.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,9 +46,24 @@ struct Writer {
 std::string coord(double lat, double lon) {
     char b[64];
     std::snprintf(b, sizeof b, "%.7f %.7f", lat, lon);
-    totals.range("lat", lat);
-    totals.range("lon", lon);
     return b;
+}
+
+// A coordinate as the file holds it (coord() writes 7 decimals).
+double written(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7f", v);
+    return std::atof(b);
+}
+
+// The totals of a point of set `name`.
+void count_point(const std::string& name, double lat, double lon) {
+    const double x = written(lon), y = written(lat);
+    totals.add("records." + name, 1);
+    totals.add("sum.x." + name, x);
+    totals.add("sum.y." + name, y);
+    totals.range("x." + name, x);
+    totals.range("y." + name, y);
 }
 
 std::string id(const char* prefix, long i) {
@@ -94,11 +111,12 @@ void unit(Writer& w, long i) {
     totals.add("sum.KOKUBANGO", numbers == 2 ? 3.0 * (names ? names : 1) : numbers * (names ? names : 1));
 
     s += "<道路節点 id=\"" + id("RdND", i) + "\">\n<点 idref=\"" + id("p", i) + "\"/>\n</道路節点>\n";
-    totals.add("records.dourosetten", 1);
+    count_point("dourosetten", lat, lon);
     if (mesh) {
         s += "<メッシュ標高 id=\"" + id("MH", i) + "\">\n<点>\n" + point_position(lat + kCell / 2, lon) +
              "\n</点>\n<標高>" + std::to_string(i % 1000) + ".25</標高>\n</メッシュ標高>\n";
-        totals.add("records.meshhyoko", 1);
+        count_point("meshhyoko", lat + kCell / 2, lon);
+        totals.add("sum.HYOKO", static_cast<double>(i % 1000) + 0.25);
     }
     if (bridge) {
         s += "<橋 id=\"" + id("Br", i) + "\">\n<名称>橋" + std::to_string(i) + "</名称>\n</橋>\n";
@@ -118,8 +136,12 @@ void unit(Writer& w, long i) {
     s += curve_open(id("c", i));
     s += "<GM_PointArray.column><jps:GM_Position.indirect><GM_PointRef.point idref=\"" + id("p", i) +
          "\"/></jps:GM_Position.indirect></GM_PointArray.column>\n";
-    for (int k = 1; k < kColumns; ++k)
-        s += direct(lat + (k % 2) * kCell / 4, lon + k * kCell / (kColumns + 1));
+    for (int k = 0; k < kColumns; ++k) {
+        const double y = lat + (k % 2) * kCell / 4, x = lon + k * kCell / (kColumns + 1);
+        if (k > 0) s += direct(y, x);
+        totals.range("x.dourokukan", written(x));
+        totals.range("y.dourokukan", written(y));
+    }
     s += kCurveClose;
     if (water) {
         // A square of side kCell / 2 from two curves (lower-right and
@@ -132,6 +154,10 @@ void unit(Writer& w, long i) {
         const double h = a + kCell / 8, k = b - kCell / 8;
         s += curve_open(id("ch", i)) + direct(lat + h, lon + h) + direct(lat + h, lon + k) +
              direct(lat + k, lon + k) + direct(lat + k, lon + h) + direct(lat + h, lon + h) + kCurveClose;
+        const auto w = [](double v) { return written(v); };
+        totals.add("area.suiiki", (w(lon + b) - w(lon + a)) * (w(lat + b) - w(lat + a)) -
+                                      (w(lon + k) - w(lon + h)) * (w(lat + k) - w(lat + h)));
+        totals.add("positions.suiiki", 10);
         s += "<jps:GM_Surface id=\"" + id("s", i) +
              "\"><jps:GM_Surface.patch><jps:GM_Polygon><jps:GM_Polygon.boundary><jps:GM_SurfaceBoundary>\n"
              "<jps:GM_SurfaceBoundary.exterior><jps:GM_Ring><jps:GM_CompositeCurve.generator idref=\"" +
