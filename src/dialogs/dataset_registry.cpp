@@ -42,7 +42,7 @@ const std::array<Entry, 20> kEntries = {{
     {"dm", &dm::make_dm_dataset},
     {"10mv", &make_volcano_dataset},
     {"5m", &make_mesh5m_dataset},
-    {"25000b", &make_sdf25k_dataset},
+    {"25000b", &xml::make_sdf25k_dataset},
 }};
 
 const Entry* find(std::string_view id) {

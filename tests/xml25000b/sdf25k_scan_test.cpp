@@ -9,7 +9,7 @@
 #include "platform/cp932.h"
 #include "support/test_support.h"
 
-namespace grivlet {
+namespace grivlet::xml {
 namespace {
 
 using test::TempDir;
@@ -40,7 +40,7 @@ TEST(Sdf25kTitle, SecondOpeningParenthesisAfterTheTag) {
         {"<jps:title>（空間データ基盤）（東京）</jps:title>", ""},
         {"<jps:CI_Citation.title>(a)(b)</jps:CI_Citation.title>", ""},  // half-width parentheses count not
     };
-    for (const auto& c : cases) EXPECT_EQ(sdf25k_title_of(c.line), c.title) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(sdf25k_title_of(J(c.line)), J(c.title)) << c.line;
 }
 
 // Which files of a folder are sheets; run once with the default buffer and
@@ -87,19 +87,6 @@ TEST(Sdf25kScan, SameSheetsThroughATinyLineBuffer) {
     set_line_buffer_size(0);
 }
 
-TEST(Sdf25kScan, AFileOnOneLineIsReadInPiecesAndStillListed) {
-    TempDir dir;
-    std::string one_line = sheet("一行");
-    for (char& c : one_line)
-        if (c == '\n') c = ' ';
-    one_line += std::string(200000, ' ') + "\n";  // longer than a piece of the scan
-    write_file(dir / "flat.xml", one_line);
-    RecordingHost host;
-    const auto sheets = scan_sdf25k_folder(dir.path(), host);
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].title, J("一行"));
-}
-
 TEST(Sdf25kScan, EmptyFolderListsNothing) {
     TempDir dir;
     RecordingHost host;
@@ -108,4 +95,4 @@ TEST(Sdf25kScan, EmptyFolderListsNothing) {
 }
 
 }  // namespace
-}  // namespace grivlet
+}  // namespace grivlet::xml

@@ -1,14 +1,11 @@
 #include "convert/xml/sdf25k_dataset.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "convert/xml/sdf25k_layers.h"
 #include "platform/cp932.h"
 
-namespace grivlet {
-namespace xml {
+namespace grivlet::xml {
 namespace {
 
 constexpr std::string_view kName = "名称";
@@ -64,8 +61,6 @@ const JpgisSettings& sdf25k_settings() {
     return settings;
 }
 
-}  // namespace xml
-
 bool Sdf25kDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
     sheets_ = scan_sdf25k_folder(folder, host);
     if (sheets_.empty()) {
@@ -80,33 +75,25 @@ bool Sdf25kDataSet::scan_folder(const std::filesystem::path& folder, Host& host)
 std::vector<SheetRow> Sdf25kDataSet::sheet_rows() const {
     std::vector<SheetRow> rows;
     rows.reserve(sheets_.size());
-    char index[16];
-    for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        std::snprintf(index, sizeof index, "%06d", static_cast<int>(i));
-        rows.push_back({{sheets_[i].name, sheets_[i].title, std::string(), index}});
-    }
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        rows.push_back(xml_sheet_row({sheets_[i].name, sheets_[i].title, sheets_[i].zone}, i));
     return rows;
 }
 
 int Sdf25kDataSet::zone_code(const ConvertRequest&) const { return 2000; }
 
 bool Sdf25kDataSet::run(const ConvertRequest& request, Host& host) {
-    xml::JpgisRun run;
-    for (const SheetRow& row : request.sheets) {
-        if (row.cells.size() < 4) continue;
-        const long index = std::strtol(row.cells[3].c_str(), nullptr, 10);
-        if (index < 0 || static_cast<std::size_t>(index) >= sheets_.size()) continue;
-        const Sdf25kSheet& s = sheets_[static_cast<std::size_t>(index)];
+    JpgisRun run;
+    for (const XmlSheet& s : xml_chosen_sheets(sheets_, request.sheets))
         run.files.push_back({s.path, s.name, s.title, 0});
-    }
     run.layer_on = request.layer_on;
     run.layer_names = request.layer_names;
     run.output_folder = request.output_folder;
     run.zone = request.zone;
-    xml::Sdf25kRules rules;
-    return xml::run_jpgis(xml::sdf25k_settings(), rules, run, host);
+    Sdf25kRules rules;
+    return run_jpgis(sdf25k_settings(), rules, run, host);
 }
 
 std::unique_ptr<DataSet> make_sdf25k_dataset() { return std::make_unique<Sdf25kDataSet>(); }
 
-}  // namespace grivlet
+}  // namespace grivlet::xml

@@ -10,9 +10,7 @@
 #include "convert/xml/jpgis_driver.h"
 #include "convert/xml/sdf25k_scan.h"
 
-namespace grivlet {
-
-namespace xml {
+namespace grivlet::xml {
 
 // Where this data set differs from the common conversion: a road or railway
 // section gives one record per route number and name (route numbers the
@@ -33,8 +31,6 @@ private:
 // the whole document, points inline or referenced.
 const JpgisSettings& sdf25k_settings();
 
-}  // namespace xml
-
 class Sdf25kDataSet : public DataSet {
 public:
     // None: "数値地図が見つかりません。正しいフォルダーを選択してください。\n\n
@@ -47,9 +43,9 @@ public:
     bool run(const ConvertRequest& request, Host& host) override;
 
 private:
-    std::vector<Sdf25kSheet> sheets_;
+    std::vector<XmlSheet> sheets_;
 };
 
 std::unique_ptr<DataSet> make_sdf25k_dataset();
 
-}  // namespace grivlet
+}  // namespace grivlet::xml
