@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/xml/sdf25k_layers.h"
+#include "dialogs/catalogue.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
@@ -55,6 +57,23 @@ std::vector<std::string> geometries(const std::vector<Feature>& fs) {
 }
 
 using Strings = std::vector<std::string>;
+
+// The layer table's rows are the dialog's layers, one for one: kinds agree
+// with the [DBF] marks, and every row's first field is the 16-byte ID.
+TEST(Sdf25kLayers, RowsAreTheDialogsLayers) {
+    const auto& layers = xml::sdf25k_layers();
+    const DialogSpec* spec = find_dialog_spec("25000b");
+    ASSERT_TRUE(spec);
+    ASSERT_EQ(layers.size(), spec->layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(spec->layers[i].caption);
+        EXPECT_EQ(layers[i].kind == xml::kTableOnly, spec->layers[i].table_only);
+        ASSERT_FALSE(layers[i].fields.empty());
+        EXPECT_LE(layers[i].fields.size(), 16u);
+        EXPECT_EQ(layers[i].fields[0].dbf_name, "ID");
+        EXPECT_EQ(layers[i].fields[0].width, 16);
+    }
+}
 
 TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     const auto r = test::run_command({test::cli_path().string(), "convert", "25000b",
