@@ -1,8 +1,7 @@
-// 25000b end to end: the sample sheet converted by grivlet-cli, and small
-// sheets written here converted through the registered data set; every
-// output set read back with GDAL's ogrinfo (kinds, counts, fields, decoded
-// values, valid and oriented rings, the JGD2000 projection file), and the
-// error log of features that cannot be converted.
+// 25000b end to end: the sample sheet and small sheets written here converted
+// by grivlet-cli; every output set read back with GDAL's ogrinfo (kinds,
+// counts, fields, decoded values, valid and oriented rings, the JGD2000
+// projection file), and the error log of features that cannot be converted.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,9 +10,7 @@
 
 #include "convert/xml/sdf25k_layers.h"
 #include "dialogs/catalogue.h"
-#include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
-#include "platform/host.h"
 #include "support/ogr_read.h"
 #include "support/test_support.h"
 
@@ -50,6 +47,11 @@ std::vector<std::string> column(const std::vector<Feature>& fs, const std::strin
     return v;
 }
 
+// Every named field of one feature.
+void expect_values(const Feature& f, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) EXPECT_EQ(f.fields.at(name), value) << name;
+}
+
 std::vector<std::string> geometries(const std::vector<Feature>& fs) {
     std::vector<std::string> v;
     for (const auto& f : fs) v.push_back(f.geometry);
@@ -57,6 +59,17 @@ std::vector<std::string> geometries(const std::vector<Feature>& fs) {
 }
 
 using Strings = std::vector<std::string>;
+
+// grivlet-cli convert 25000b in out [--layer n]... --quiet
+test::CommandResult convert(const fs::path& in, const fs::path& out, const std::vector<int>& layers = {}) {
+    std::vector<std::string> argv = {test::cli_path().string(), "convert", "25000b", in.string(), out.string()};
+    for (int l : layers) {
+        argv.push_back("--layer");
+        argv.push_back(std::to_string(l));
+    }
+    argv.push_back("--quiet");
+    return test::run_command(argv);
+}
 
 // The layer table's rows are the dialog's layers, one for one: kinds agree
 // with the [DBF] marks, and every row's first field is the 16-byte ID.
@@ -76,8 +89,7 @@ TEST(Sdf25kLayers, RowsAreTheDialogsLayers) {
 }
 
 TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
-    const auto r = test::run_command({test::cli_path().string(), "convert", "25000b",
-                                      (test::source_dir() / "samples" / "25000b").string(), out.path().string()});
+    const auto r = convert(test::source_dir() / "samples" / "25000b", out.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(fs::exists(out / "errorlog.txt"));
 
@@ -125,11 +137,8 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     EXPECT_EQ(column(roads, "HASHI"), (Strings{"Br000001", "Br000001", "Br000001", "Br000001", "(null)"}));
     EXPECT_EQ(column(roads, "TONNERU"), (Strings{"Tn000001", "Tn000001", "Tn000001", "Tn000001", "(null)"}));
     EXPECT_EQ(column(roads, "YUKIOOI"), (Strings{"(null)", "(null)", "(null)", "(null)", "Sn000001"}));
-    EXPECT_EQ(roads[3].fields.at("JOUTAI"), "通常部");
-    EXPECT_EQ(roads[3].fields.at("YURYO"), "無料");
-    EXPECT_EQ(roads[3].fields.at("SYUBETSU"), "国道");
-    EXPECT_EQ(roads[3].fields.at("FUKUIN"), "13m以上");
-    EXPECT_EQ(roads[3].fields.at("SONKIKAN"), "供用中");
+    expect_values(roads[3], {{"JOUTAI", "通常部"}, {"YURYO", "無料"}, {"SYUBETSU", "国道"}, {"FUKUIN", "13m以上"},
+                             {"SONKIKAN", "供用中"}});
     // The first position comes through the point reference of the curve.
     for (int k = 0; k < 4; ++k) EXPECT_EQ(roads[k].geometry, "LINESTRING (139.7 35.6,139.71 35.605,139.72 35.615)");
     EXPECT_EQ(roads[4].geometry, "LINESTRING (139.72 35.615,139.73 35.625)");
@@ -137,13 +146,8 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     // Railway: the station reference fills EKI, the bridge behind it HASHI.
     const auto rail = features(out / "tetsudokukan.shp");
     ASSERT_EQ(rail.size(), 1u);
-    EXPECT_EQ(rail[0].fields.at("NAMAE"), "山手線");
-    EXPECT_EQ(rail[0].fields.at("SYUBETSU"), "普通鉄道(JR)");
-    EXPECT_EQ(rail[0].fields.at("SONKIKAN"), "運行中");
-    EXPECT_EQ(rail[0].fields.at("EKI"), "St000001");
-    EXPECT_EQ(rail[0].fields.at("HASHI"), "Br000002");
-    EXPECT_EQ(rail[0].fields.at("TONNERU"), "(null)");
-    EXPECT_EQ(rail[0].fields.at("YUKIOOI"), "(null)");
+    expect_values(rail[0], {{"NAMAE", "山手線"}, {"SYUBETSU", "普通鉄道(JR)"}, {"SONKIKAN", "運行中"},
+                            {"EKI", "St000001"}, {"HASHI", "Br000002"}, {"TONNERU", "(null)"}, {"YUKIOOI", "(null)"}});
     EXPECT_EQ(rail[0].geometry, "LINESTRING (139.76 35.61,139.76 35.62,139.765 35.63)");
 
     // Points inline or through a reference.
@@ -153,22 +157,18 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     const auto office = features(out / "kokyoshisetsu.shp");
     ASSERT_EQ(office.size(), 1u);
     EXPECT_EQ(office[0].geometry, "POINT (139.75 35.64)");
-    EXPECT_EQ(office[0].fields.at("SYURUI"), "区役所");
-    EXPECT_EQ(office[0].fields.at("JYUSYO"), "東京都千代田区九段南一丁目");
+    expect_values(office[0], {{"SYURUI", "区役所"}, {"JYUSYO", "東京都千代田区九段南一丁目"}});
     expect_fields(out / "kokyoshisetsu.shp", {"JYUSYO: String (80.0)"});
 
     // The administrative area: a polygon in one set, its representative point
     // in another, with the same fields.
     const auto area = features(out / "gyousei.shp");
     ASSERT_EQ(area.size(), 1u);
-    EXPECT_EQ(area[0].fields.at("ID"), "AdmArea000001");
-    EXPECT_EQ(area[0].fields.at("NAMAE"), "千代田区");
-    EXPECT_EQ(area[0].fields.at("SYUBETSU"), "特別区");
+    expect_values(area[0], {{"ID", "AdmArea000001"}, {"NAMAE", "千代田区"}, {"SYUBETSU", "特別区"}});
     EXPECT_EQ(area[0].geometry, "POLYGON ((139.72 35.62,139.72 35.63,139.73 35.63,139.73 35.62,139.72 35.62))");
     const auto seat = features(out / "gyouseidaihyoten.shp");
     ASSERT_EQ(seat.size(), 1u);
-    EXPECT_EQ(seat[0].fields.at("ID"), "AdmArea000001");
-    EXPECT_EQ(seat[0].fields.at("NAMAE"), "千代田区");
+    expect_values(seat[0], {{"ID", "AdmArea000001"}, {"NAMAE", "千代田区"}, {"SYUBETSU", "特別区"}});
     EXPECT_EQ(seat[0].geometry, "POINT (139.725 35.625)");
 
     // The lake: exterior from a curve and a reversed one ("_"), clockwise; the
@@ -188,8 +188,7 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
 
     const auto boundary = features(out / "gyouseikai.shp");
     ASSERT_EQ(boundary.size(), 1u);
-    EXPECT_EQ(boundary[0].fields.at("JOUTAI"), "確定");
-    EXPECT_EQ(boundary[0].fields.at("SYURUI"), "市区町村界");
+    expect_values(boundary[0], {{"JOUTAI", "確定"}, {"SYURUI", "市区町村界"}});
     EXPECT_EQ(features(out / "suiikikai.shp")[0].fields.at("SYURUI"), "水涯線");
     EXPECT_EQ(features(out / "kasenkukan.shp")[0].fields.at("NAMAE"), "神田川");
 
@@ -197,9 +196,7 @@ TEST_F(Sdf25kGdal, SampleSheetThroughTheCommandLine) {
     expect_fields(out / "kijunten.shp", {"HYOKO: Real (9.4)", "TOKYU: String (20.0)"});
     const auto cp = features(out / "kijunten.shp");
     ASSERT_EQ(cp.size(), 1u);
-    EXPECT_EQ(cp[0].fields.at("HYOKO"), "12.3456");
-    EXPECT_EQ(cp[0].fields.at("SYURUI"), "電子基準点");
-    EXPECT_EQ(cp[0].fields.at("TOKYU"), "一等");
+    expect_values(cp[0], {{"HYOKO", "12.3456"}, {"NAMAE", "東京"}, {"SYURUI", "電子基準点"}, {"TOKYU", "一等"}});
     const std::string dbf = test::read_file(out / "kijunten.dbf");
     EXPECT_NE(dbf.find("  12.3456"), std::string::npos);  // width 9, right-aligned
     expect_fields(out / "meshhyoko.shp", {"HYOKO: Real (7.2)"});
@@ -241,39 +238,13 @@ std::string road(const std::string& id, const Strings& numbers, const Strings& n
     return s + "</道路区間>\n";
 }
 
-struct Conversion {
-    RecordingHost host;
-    bool ok = false;
-};
-
-// Scans input with the registered data set and converts every sheet into the
-// chosen layers (1-based; none: every layer).
-void convert(const fs::path& input, const fs::path& output, Conversion& run, const std::vector<int>& layers = {}) {
-    auto ds = make_dataset("25000b");
-    ASSERT_TRUE(ds);
-    ASSERT_TRUE(ds->scan_folder(input, run.host));
-    ConvertRequest req;
-    req.sheets = ds->sheet_rows();
-    req.layer_on.assign(19, layers.empty() ? 1 : 0);
-    for (int l : layers) req.layer_on[static_cast<std::size_t>(l - 1)] = 1;
-    const char* names[] = {"dourokukan", "dourosetten", "suiiki", "suiikikai", "gyousei", "gyouseikai",
-                           "gyouseidaihyoten", "hashi", "tonneru", "yukiooi", "tetsudokukan", "tetsudosetten",
-                           "eki", "kasenkukan", "kasensetten", "kijunten", "meshhyoko", "kokyoshisetsu", "chimei"};
-    req.layer_names.assign(std::begin(names), std::end(names));
-    req.input_folder = input;
-    req.output_folder = output;
-    req.zone = ds->zone_code(req);
-    run.ok = ds->run(req, run.host);
-}
-
 TEST_F(Sdf25kGdal, RecordsPerRouteNumberAndName) {
     TempDir in;
     test::write_file(in / "s.xml", sheet(road("r1", {"1", "2"}, {"A", "B"}, {}) + road("r2", {}, {}, {}) +
                                          road("r3", {"7", "8"}, {}, {}) + road("r4", {}, {"X", "Y", "Z"}, {}) +
                                          road("r5", {"9"}, {"Q"}, {"Tn1", "Br1", "Tn2", "Sn1"}) + curve("c1")));
-    Conversion run;
-    convert(in.path(), out.path(), run, {1});
-    ASSERT_TRUE(run.ok);
+    const auto r = convert(in.path(), out.path(), {1});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(fs::exists(out / "errorlog.txt"));
     const auto roads = features(out / "dourokukan.shp");
     EXPECT_EQ(column(roads, "ID"), (Strings{"r1", "r1", "r1", "r1", "r2", "r3", "r3", "r4", "r4", "r4", "r5"}));
@@ -282,9 +253,7 @@ TEST_F(Sdf25kGdal, RecordsPerRouteNumberAndName) {
     EXPECT_EQ(column(roads, "NAMAE"), (Strings{"A", "B", "A", "B", "(null)", "(null)", "(null)", "X", "Y", "Z", "Q"}));
     // A section whose first facility is a tunnel still finds its bridge and
     // its snow shelter behind it; the second tunnel is not taken.
-    EXPECT_EQ(roads.back().fields.at("TONNERU"), "Tn1");
-    EXPECT_EQ(roads.back().fields.at("HASHI"), "Br1");
-    EXPECT_EQ(roads.back().fields.at("YUKIOOI"), "Sn1");
+    expect_values(roads.back(), {{"TONNERU", "Tn1"}, {"HASHI", "Br1"}, {"YUKIOOI", "Sn1"}});
     for (const auto& f : roads) EXPECT_EQ(f.geometry, "LINESTRING (139 35,139.1 35.1)");
 }
 
@@ -297,11 +266,9 @@ TEST_F(Sdf25kGdal, FeaturesThatCannotBeConvertedAreLoggedAndTheRestWritten) {
                                          "<道路区間 id=\"lost\"><線 idref=\"c9\"/></道路区間>\n"
                                          "<道路節点 id=\"nopoint\"><点 idref=\"p9\"/></道路節点>\n" +
                                          road("good", {}, {"G"}, {}) + curve("c1")));
-    Conversion run;
-    convert(in.path(), out.path(), run, {1, 2});
-    ASSERT_TRUE(run.ok);
-    EXPECT_TRUE(run.host.completions.empty());
-    ASSERT_EQ(run.host.opened_logs.size(), 1u);
+    // Converted with problems: exit status 1, the log kept.
+    const auto r = convert(in.path(), out.path(), {1, 2});
+    ASSERT_EQ(r.exit_code, 1) << r.err;
     const std::string log = cp932_to_utf8(test::read_file(out / "errorlog.txt"));
     // One line for the file that is not well-formed, naming it.
     EXPECT_NE(log.find("入力ファイル " + (in / "a.xml").string() + " が開けません。\r\n"), std::string::npos) << log;
