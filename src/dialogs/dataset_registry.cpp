@@ -9,6 +9,7 @@
 #include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/xml/boundary25000x_dataset.h"
+#include "convert/xml/sdf25k_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -41,7 +42,7 @@ const std::array<Entry, 20> kEntries = {{
     {"dm", &dm::make_dm_dataset},
     {"10mv", &make_volcano_dataset},
     {"5m", &make_mesh5m_dataset},
-    {"25000b", nullptr},
+    {"25000b", &xml::make_sdf25k_dataset},
 }};
 
 const Entry* find(std::string_view id) {

@@ -392,5 +392,33 @@ TEST_F(LargeInput, DmTwoSheetsOverTwoMebibytes) {
     }
 }
 
+// ---- 1:25,000 spatial data framework, JPGIS edition ----------------------------------------
+
+TEST_F(LargeInput, Sdf25kSheetOfThreeMegabytes) {
+    const Totals t = generate(dir, "large_sdf25k_gen", {in().string(), "3"});
+    convert("25000b", in(), out());
+
+    const Row roads(set("dourokukan"), with(kShapeColumns, "SUM(KOKUBANGO) AS numbers"));
+    EXPECT_WHOLE(roads, "n", t["records.dourokukan"]);
+    EXPECT_WHOLE(roads, "points", t["positions.dourokukan"]);
+    EXPECT_WHOLE(roads, "numbers", t["sum.KOKUBANGO"]);
+    expect_bounds(roads, t, "x.dourokukan", "y.dourokukan");
+
+    expect_points(Row(set("dourosetten"), kPointColumns), t, "dourosetten");
+    const Row mesh(set("meshhyoko"), with(kPointColumns, "SUM(HYOKO) AS hyoko"));
+    expect_points(mesh, t, "meshhyoko");
+    EXPECT_REAL(mesh, "hyoko", t["sum.HYOKO"]);
+
+    const Row water(set("suiiki"), with(kShapeColumns, "SUM(ST_Area(geometry)) AS area"));
+    EXPECT_WHOLE(water, "n", t["records.suiiki"]);
+    EXPECT_WHOLE(water, "points", t["positions.suiiki"]);
+    EXPECT_REAL(water, "area", t["area.suiiki"]);
+
+    for (const char* table : {"hashi", "tonneru"}) {
+        const Row r(out() / (std::string(table) + ".dbf"), "COUNT(*) AS n");
+        EXPECT_WHOLE(r, "n", t[std::string("records.") + table]);
+    }
+}
+
 }  // namespace
 }  // namespace grivlet
