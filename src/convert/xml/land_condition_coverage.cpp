@@ -1,0 +1,97 @@
+#include "convert/xml/land_condition_coverage.h"
+
+#include <algorithm>
+
+#include "convert/xml/feature_progress.h"
+#include "convert/xml/tuple_list.h"
+#include "platform/cp932.h"
+
+namespace grivlet {
+
+namespace {
+
+// Values of a tuple, in field order after ZNAME: NAME, CODE1, CODE2, CODE3, CODE.
+constexpr int kTupleFields = 5;
+
+}  // namespace
+
+void define_coverage_area_fields(ShapeWriter& set) {
+    set.clear_fields(7);
+    set.define_field("ID", 'C', 48, 0);
+    set.define_field("ZNAME", 'C', 24, 0);
+    set.define_field("NAME", 'C', 50, 0);
+    set.define_field("CODE1", 'C', 4, 0);
+    set.define_field("CODE2", 'C', 4, 0);
+    set.define_field("CODE3", 'C', 4, 0);
+    set.define_field("CODE", 'C', 8, 0);
+}
+
+XmlNode LandConditionCoverage::coverage_of(const XmlDocument& doc) {
+    return select_one(doc, "/lc:Dataset/lc:LandformClassCoverage");
+}
+
+bool LandConditionCoverage::read_rings(XmlNode polygon) {
+    points_.clear();
+    starts_.clear();
+    rings_.clear();
+    const XmlNode exterior = select_one(polygon, "gml:exterior");
+    if (!exterior) return false;
+    rings_.push_back(exterior);
+    select_all(polygon, "gml:interior", rings_);
+    for (const XmlNode ring : rings_) {
+        const XmlNode list = select_one(ring, "gml:LinearRing/gml:posList");
+        if (!list) return false;
+        positions_.clear();
+        parse_position_lines(node_text_utf8(list), positions_);
+        if (positions_.empty()) return false;
+        starts_.push_back(static_cast<int>(points_.size()));
+        for (const XmlPosition& p : positions_) points_.push_back({p.x, p.y});
+    }
+    return true;
+}
+
+void LandConditionCoverage::convert(XmlNode coverage, const std::string& file_text,
+                                    const std::string& map_name, const std::string& output_name,
+                                    ShapeWriter& set, ErrorLog& log, Progress& progress) {
+    const std::vector<XmlNode> lists = select_all(coverage, "gml:rangeSet/gml:DataBlock/gml:tupleList");
+    if (lists.empty()) return;
+    polygons_.clear();
+    select_all(coverage, "gml:domainSet/gml:MultiSurface/gml:surfaceMember/gml:Polygon", polygons_);
+    build_id_index(polygons_, "gml:id", index_);
+
+    const std::string text = node_text_utf8(lists.front());
+    split_tuple_lines(text, tuples_);
+    FeatureProgress steps(progress, output_name + J("を変換しています"),
+                          static_cast<std::int64_t>(tuples_.size()));
+    const std::string no_polygon = J("%s のタプル %s の示すポリゴンがありません。\n");
+    const std::string no_ring = J("%s のポリゴン %s に座標列がありません。\n");
+    for (const std::string_view tuple : tuples_) {
+        split_tuple(tuple, values_);
+        const std::string id = utf8_to_cp932(values_[0]);
+        const std::int32_t at = lookup_id(index_, values_[0]);
+        if (at < 0) {
+            log.logf(no_polygon.c_str(), file_text.c_str(), id.c_str());
+        } else if (!read_rings(polygons_[static_cast<std::size_t>(at)])) {
+            log.logf(no_ring.c_str(), file_text.c_str(), id.c_str());
+        } else {
+            set.fields[0].value = id;
+            set.fields[1].value = map_name;
+            for (int k = 0; k < kTupleFields; ++k) {
+                const std::size_t v = static_cast<std::size_t>(k) + 1;
+                set.fields[2 + k].value = v < values_.size() ? utf8_to_cp932(values_[v]) : std::string();
+            }
+            ShapeHeader h = header_for(points_.data(), static_cast<int>(points_.size()), kShapePolygon);
+            h.part_count = static_cast<int>(starts_.size());
+            ShapeWriter::orient_rings(h, h.part_count, starts_.data(), points_.data());
+            set.extent[0] = std::min(set.extent[0], h.xmin);
+            set.extent[1] = std::min(set.extent[1], h.ymin);
+            set.extent[2] = std::max(set.extent[2], h.xmax);
+            set.extent[3] = std::max(set.extent[3], h.ymax);
+            set.write_polygon(h, h.part_count, starts_.data(), points_.data());
+        }
+        steps.feature_done();
+    }
+    steps.layer_done();
+}
+
+}  // namespace grivlet
