@@ -1,8 +1,7 @@
 #include "convert/xml/land_condition_coverage.h"
 
-#include <algorithm>
-
 #include "convert/xml/feature_progress.h"
+#include "convert/xml/polygon_record.h"
 #include "convert/xml/tuple_list.h"
 #include "platform/cp932.h"
 
@@ -50,16 +49,18 @@ bool LandConditionCoverage::read_rings(XmlNode polygon) {
     return true;
 }
 
-void LandConditionCoverage::convert(XmlNode coverage, const std::string& file_text,
+XmlNode LandConditionCoverage::tuple_list_of(XmlNode coverage) {
+    return select_one(coverage, "gml:rangeSet/gml:DataBlock/gml:tupleList");
+}
+
+void LandConditionCoverage::convert(XmlNode coverage, XmlNode tuple_list, const std::string& file_text,
                                     const std::string& map_name, const std::string& output_name,
                                     ShapeWriter& set, ErrorLog& log, Progress& progress) {
-    const std::vector<XmlNode> lists = select_all(coverage, "gml:rangeSet/gml:DataBlock/gml:tupleList");
-    if (lists.empty()) return;
     polygons_.clear();
     select_all(coverage, "gml:domainSet/gml:MultiSurface/gml:surfaceMember/gml:Polygon", polygons_);
     build_id_index(polygons_, "gml:id", index_);
 
-    const std::string text = node_text_utf8(lists.front());
+    const std::string text = node_text_utf8(tuple_list);
     split_tuple_lines(text, tuples_);
     FeatureProgress steps(progress, output_name + J("を変換しています"),
                           static_cast<std::int64_t>(tuples_.size()));
@@ -80,14 +81,7 @@ void LandConditionCoverage::convert(XmlNode coverage, const std::string& file_te
                 const std::size_t v = static_cast<std::size_t>(k) + 1;
                 set.fields[2 + k].value = v < values_.size() ? utf8_to_cp932(values_[v]) : std::string();
             }
-            ShapeHeader h = header_for(points_.data(), static_cast<int>(points_.size()), kShapePolygon);
-            h.part_count = static_cast<int>(starts_.size());
-            ShapeWriter::orient_rings(h, h.part_count, starts_.data(), points_.data());
-            set.extent[0] = std::min(set.extent[0], h.xmin);
-            set.extent[1] = std::min(set.extent[1], h.ymin);
-            set.extent[2] = std::max(set.extent[2], h.xmax);
-            set.extent[3] = std::max(set.extent[3], h.ymax);
-            set.write_polygon(h, h.part_count, starts_.data(), points_.data());
+            write_polygon_record(set, points_, starts_);
         }
         steps.feature_done();
     }

@@ -27,12 +27,15 @@ public:
     // The coverage element of a loaded document (null: the file holds none).
     static XmlNode coverage_of(const XmlDocument& doc);
 
-    // Converts the first tuple list of coverage into set. file_text: the
+    // The first tuple list of a coverage (null: none).
+    static XmlNode tuple_list_of(XmlNode coverage);
+
+    // Converts the tuples of tuple_list into set, their polygons from coverage. file_text: the
     // file's path as program text (log lines); map_name: the sheet's map name;
     // output_name: the layer's display name (progress texts). A tuple that
     // names no polygon, and a polygon without a ring's position list, are
     // skipped with a line in log.
-    void convert(XmlNode coverage, const std::string& file_text, const std::string& map_name,
+    void convert(XmlNode coverage, XmlNode tuple_list, const std::string& file_text, const std::string& map_name,
                  const std::string& output_name, ShapeWriter& set, ErrorLog& log,
                  Progress& progress);
 
