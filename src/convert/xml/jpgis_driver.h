@@ -94,6 +94,9 @@ public:
 // Log line of a feature that is not converted (file path, feature id, reason;
 // all program text).
 std::string skipped_feature_text(const std::string& file, const std::string& id, const std::string& reason);
+// Log line of a feature written without a part its references name (a point
+// of a line, the record of a coverage element).
+std::string incomplete_feature_text(const std::string& file, const std::string& id, const std::string& reason);
 
 // One run over the files into the writers of the table rows. A data set whose
 // files need several readers drives convert_file per file itself.
@@ -128,6 +131,7 @@ private:
     void write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feature, int shape_kind);
     void coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32_t record);
     void skip(const JpgisFile& file, XmlNode feature, Missing why);
+    void note_incomplete(const JpgisFile& file, XmlNode feature, Missing why);
     void widen(ShapeWriter& w, const ShapeHeader& h);
 
     const JpgisSettings& settings_;

@@ -60,6 +60,7 @@ enum class Missing {
     kReference,  // a reference names no element
     kIdref,      // a reference element without `idref`
     kExterior,   // a surface without its exterior boundary
+    kGeometry,   // the feature's geometry element is absent
 };
 
 class Referables {
