@@ -2,41 +2,43 @@
 
 #include <cstdio>
 
-#include "convert/xml/xml_head_lines.h"
+#include "convert/xml/head_text.h"
+#include "convert/xml/xml_scan.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
 
 namespace {
 
-constexpr long kMaxHeadLines = 1000000;  // lines read after the first one
+constexpr std::size_t kMaxHeadLines = 1000000;  // lines read after the first one
 
 }  // namespace
 
 bool read_land_condition_head(const std::filesystem::path& file, LandConditionSheet& sheet) {
-    XmlHeadLines lines;
-    std::string line;
-    if (!lines.open(file) || !lines.next(line) || line.find("xml version") == std::string::npos)
-        return false;
     int edition = 0;
     bool named = false;
+    int skip = -1;  // lines to the record's value line "<Any>...</Any>", -1: none pending
     std::string name;
-    for (long n = 0; n < kMaxHeadLines && !named && lines.next(line); ++n) {
+    const bool head = xml::read_head_lines(file, kMaxHeadLines, [&](const std::string& line) {
+        if (skip > 0 && --skip > 0) return true;
+        if (skip == 0) {
+            named = text_after(line, "<Any>", 5, "</Any>", name);
+            skip = -1;
+            return !named;
+        }
         if (edition == 0) {
             if (line.find("<lc:LandConditionDS>") != std::string::npos)
                 edition = 1;
             else if (line.find("<lc:LandformClassCoverage") != std::string::npos)
                 edition = 2;
         }
-        if (edition == 1 && line.find("<jps:Record.attributes>") != std::string::npos) {
-            // The entry's name line, then its value line "<Any>...</Any>".
-            if (!lines.next(line) || !lines.next(line)) break;
-            named = text_after(line, "<Any>", 5, "</Any>", name);
-        } else if (edition == 2) {
+        if (edition == 1 && line.find("<jps:Record.attributes>") != std::string::npos)
+            skip = 2;  // the entry's name line, then its value line
+        else if (edition == 2)
             named = text_after(line, "<lc:mapName>", 12, "</", name);
-        }
-    }
-    if (!named) return false;
+        return !named;
+    });
+    if (!head || !named) return false;
     sheet.name = path_to_text(file.filename());
     sheet.path = file;
     sheet.map_name = std::move(name);
@@ -47,7 +49,7 @@ bool read_land_condition_head(const std::filesystem::path& file, LandConditionSh
 bool scan_land_condition_folder(const std::filesystem::path& folder, Host& host,
                                 std::vector<LandConditionSheet>& sheets) {
     sheets.clear();
-    for (const auto& file : xml_sheet_files(folder)) {
+    for (const auto& file : xml::list_xml_files(folder)) {
         LandConditionSheet sheet;
         if (read_land_condition_head(file, sheet))
             sheets.push_back(std::move(sheet));

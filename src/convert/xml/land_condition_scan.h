@@ -26,7 +26,7 @@ struct LandConditionSheet {
 // in its first line, no edition or no map name in the lines read).
 bool read_land_condition_head(const std::filesystem::path& file, LandConditionSheet& sheet);
 
-// Lists the sheets of folder (see xml_sheet_files). None: the notice of the
+// Lists the sheets of folder (xml::list_xml_files). None: the notice of the
 // data set and false.
 bool scan_land_condition_folder(const std::filesystem::path& folder, Host& host,
                                 std::vector<LandConditionSheet>& sheets);

@@ -2,26 +2,23 @@
 
 #include <cstdio>
 
-#include "convert/xml/xml_head_lines.h"
+#include "convert/xml/head_text.h"
+#include "convert/xml/xml_scan.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
 
 namespace {
 
-constexpr int kMaxHeadLines = 200;  // lines read after the first one
+constexpr std::size_t kMaxHeadLines = 200;  // lines read after the first one
 
 }  // namespace
 
 bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet) {
-    XmlHeadLines lines;
-    std::string line;
-    if (!lines.open(file) || !lines.next(line) || line.find("xml version") == std::string::npos)
-        return false;
     bool named = false, zoned = false;
     int edition = 0;
     std::string area, zone;
-    for (int n = 0; n < kMaxHeadLines && lines.next(line); ++n) {
+    const bool head = xml::read_head_lines(file, kMaxHeadLines, [&](const std::string& line) {
         if (!named) {
             named = text_after(line, "<lu:LandUseDS.areaOfSurvey>", 27,
                                "</lu:LandUseDS.areaOfSurvey>", area);
@@ -34,8 +31,9 @@ bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet) 
             zoned = text_after(line, "<jps:RS_Identifier.code>JGD2000", 24, "(X,", zone) ||
                     text_after(line, "<jps:code>JGD2000", 10, "(X,", zone);
         }
-    }
-    if (!named) return false;
+        return true;
+    });
+    if (!head || !named) return false;
     sheet.name = path_to_text(file.filename());
     sheet.path = file;
     sheet.area_name = std::move(area);
@@ -47,7 +45,7 @@ bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet) 
 bool scan_land_use_folder(const std::filesystem::path& folder, Host& host,
                           std::vector<LandUseSheet>& sheets) {
     sheets.clear();
-    for (const auto& file : xml_sheet_files(folder)) {
+    for (const auto& file : xml::list_xml_files(folder)) {
         LandUseSheet sheet;
         if (read_land_use_head(file, sheet))
             sheets.push_back(std::move(sheet));

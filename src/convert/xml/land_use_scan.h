@@ -28,7 +28,7 @@ struct LandUseSheet {
 // in its first line or no area name).
 bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet);
 
-// Lists the sheets of folder (see xml_sheet_files). None: the notice of the
+// Lists the sheets of folder (xml::list_xml_files). None: the notice of the
 // data set and false.
 bool scan_land_use_folder(const std::filesystem::path& folder, Host& host,
                           std::vector<LandUseSheet>& sheets);
