@@ -1,10 +1,11 @@
 // grivlet-cli convert 25000tx / 5000tx of the samples (both editions of each),
 // read back with ogrinfo: kinds, counts, fields, decoded Japanese values, rings
 // in shapefile order (outer clockwise, holes counter-clockwise, whatever the
-// file stores), the .prj; and a run whose files are of both editions.
+// file stores, checked on the stored bytes), the .prj; and a run whose files are of both editions.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,39 +25,58 @@ test::CommandResult convert(const std::string& id, const fs::path& in, const fs:
     return test::run_command({test::cli_path().string(), "convert", id, in.string(), out.string(), "--quiet"});
 }
 
-// Signed areas (shoelace; negative: clockwise) of the rings of a POLYGON WKT.
-std::vector<double> ring_areas(const std::string& wkt) {
-    std::vector<double> areas;
-    std::size_t at = wkt.find("((");
-    if (wkt.rfind("POLYGON", 0) != 0 || at == std::string::npos) return areas;
-    ++at;
-    while (at < wkt.size() && wkt[at] == '(') {
-        const std::size_t end = wkt.find(')', at);
-        std::vector<std::pair<double, double>> pts;
-        const char* p = wkt.c_str() + at + 1;
-        const char* stop = wkt.c_str() + end;
-        while (p < stop) {
-            char* q;
-            const double x = std::strtod(p, &q);
-            const double y = std::strtod(q, &q);
-            pts.emplace_back(x, y);
-            p = q + (*q == ',' ? 1 : 0);
+// Signed areas (shoelace; negative: clockwise) of the rings of every polygon
+// record of a .shp, read from its bytes as the format lays them out: GDAL
+// rewinds rings when it reads them, so it cannot tell their stored direction.
+std::vector<std::vector<double>> stored_ring_areas(const fs::path& shp) {
+    const std::string b = test::read_file(shp);
+    auto le_int = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+        return static_cast<int>(v);
+    };
+    auto le_double = [&](std::size_t at) {
+        double d;
+        std::memcpy(&d, b.data() + at, 8);
+        return d;
+    };
+    std::vector<std::vector<double>> polygons;
+    for (std::size_t at = 100; at + 8 <= b.size();) {
+        const std::size_t content = static_cast<std::size_t>(
+            (static_cast<unsigned char>(b[at + 4]) << 24 | static_cast<unsigned char>(b[at + 5]) << 16 |
+             static_cast<unsigned char>(b[at + 6]) << 8 | static_cast<unsigned char>(b[at + 7])) * 2);
+        const std::size_t rec = at + 8;
+        EXPECT_EQ(le_int(rec), 5);
+        const int parts = le_int(rec + 36), points = le_int(rec + 40);
+        const std::size_t xy = rec + 44 + 4 * static_cast<std::size_t>(parts);
+        std::vector<double> areas;
+        for (int p = 0; p < parts; ++p) {
+            const int first = le_int(rec + 44 + 4 * static_cast<std::size_t>(p));
+            const int end = p + 1 < parts ? le_int(rec + 48 + 4 * static_cast<std::size_t>(p)) : points;
+            double s = 0;
+            for (int i = first; i + 1 < end; ++i) {
+                const std::size_t q = xy + 16 * static_cast<std::size_t>(i);
+                s += le_double(q) * le_double(q + 24) - le_double(q + 16) * le_double(q + 8);
+            }
+            areas.push_back(s / 2);
         }
-        double s = 0;
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-            s += pts[i].first * pts[i + 1].second - pts[i + 1].first * pts[i].second;
-        areas.push_back(s / 2);
-        at = end + 1;
-        if (at < wkt.size() && wkt[at] == ',') ++at;
+        polygons.push_back(areas);
+        at = rec + content;
     }
-    return areas;
+    return polygons;
 }
 
-void expect_outer_clockwise_holes_not(const Feature& f, std::size_t rings) {
-    const auto areas = ring_areas(f.geometry);
-    ASSERT_EQ(areas.size(), rings) << f.geometry;
-    EXPECT_LT(areas[0], 0) << f.geometry;
-    for (std::size_t i = 1; i < areas.size(); ++i) EXPECT_GT(areas[i], 0) << f.geometry;
+// Every stored polygon has rings clockwise (outer) / counter-clockwise (hole);
+// rings: the ring count of each record.
+void expect_shapefile_ring_order(const fs::path& shp, const std::vector<std::size_t>& rings) {
+    const auto polygons = stored_ring_areas(shp);
+    ASSERT_EQ(polygons.size(), rings.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        ASSERT_EQ(polygons[k].size(), rings[k]) << k;
+        EXPECT_LT(polygons[k][0], 0) << "record " << k << ": outer ring not clockwise";
+        for (std::size_t i = 1; i < polygons[k].size(); ++i)
+            EXPECT_GT(polygons[k][i], 0) << "record " << k << ": hole not counter-clockwise";
+    }
 }
 
 TEST(LandConditionGdal, FirstEditionLinesContoursAndCoverageAreas) {
@@ -87,12 +107,11 @@ TEST(LandConditionGdal, FirstEditionLinesContoursAndCoverageAreas) {
     EXPECT_EQ(areas[0].geometry,
               "POLYGON ((139.6 35.6,139.6 35.7,139.7 35.7,139.7 35.6,139.6 35.6),"
               "(139.63 35.63,139.67 35.63,139.67 35.67,139.63 35.67,139.63 35.63))");
-    expect_outer_clockwise_holes_not(areas[0], 2);
     EXPECT_EQ(areas[1].fields.at("ID"), "A2");
     EXPECT_EQ(areas[1].fields.at("CODE1"), "4");
     EXPECT_EQ(areas[1].fields.at("CODE2"), "(null)");  // no 中分類 entry
     EXPECT_EQ(areas[1].fields.at("CODE3"), "6");
-    expect_outer_clockwise_holes_not(areas[1], 1);
+    expect_shapefile_ring_order(out / "pchikei.shp", {2, 1});
 
     const std::string prj = test::read_file(out / "pchikei.prj");
     EXPECT_EQ(prj.rfind("GEOGCS[\"GCS_JGD_2000\"", 0), 0u) << prj;
@@ -108,7 +127,6 @@ TEST(LandConditionGdal, CoverageEditionKeepsEmptyTupleValuesInPlace) {
     EXPECT_EQ(areas[0].fields.at("ZNAME"), "東京西北部");
     EXPECT_EQ(areas[0].fields.at("NAME"), "山地斜面");
     EXPECT_EQ(areas[0].fields.at("CODE"), "1110");
-    expect_outer_clockwise_holes_not(areas[0], 2);
     // P2,台地,2,,1,1220: CODE2 empty, CODE3 and CODE in their own fields.
     EXPECT_EQ(areas[1].fields.at("ID"), "P2");
     EXPECT_EQ(areas[1].fields.at("NAME"), "台地");
@@ -116,7 +134,7 @@ TEST(LandConditionGdal, CoverageEditionKeepsEmptyTupleValuesInPlace) {
     EXPECT_EQ(areas[1].fields.at("CODE2"), "(null)");
     EXPECT_EQ(areas[1].fields.at("CODE3"), "1");
     EXPECT_EQ(areas[1].fields.at("CODE"), "1220");
-    expect_outer_clockwise_holes_not(areas[1], 1);
+    expect_shapefile_ring_order(out / "pchikei.shp", {2, 1});
 }
 
 TEST(LandConditionGdal, AFileOfTheOtherEditionIsLoggedAndCounted) {
@@ -162,8 +180,7 @@ TEST(LandUseGdal, BothEditionsInTheirPlaneZone) {
         EXPECT_EQ(areas[0].geometry,
                   "POLYGON ((-10000 -36000,-10000 -35800,-9800 -35800,-9800 -36000,-10000 -36000),"
                   "(-9950 -35950,-9850 -35950,-9850 -35850,-9950 -35850,-9950 -35950))");
-        expect_outer_clockwise_holes_not(areas[0], 2);
-        expect_outer_clockwise_holes_not(areas[1], 1);
+        expect_shapefile_ring_order(out / "tochiriyo.shp", {2, 1});
         // "JGD2000 / 9 ": zone 9 of JGD2000.
         const std::string prj = test::read_file(out / "tochiriyo.prj");
         EXPECT_EQ(prj.rfind("PROJCS[\"JGD_2000_Japan_Zone_9\"", 0), 0u) << prj;
