@@ -424,18 +424,10 @@ void JpgisJob::write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feat
         rules_.field_values(layer, feature, rec, w);
         switch (shape_kind) {
             case kTableOnly: w.write_attributes(); break;
-            case kPoints:
-                w.write_point(header_.xmin, header_.ymin);
-                w.write_attributes();
-                break;
-            case kLines:
-                w.write_line(header_, points_.data());
-                w.write_attributes();
-                break;
-            case kPolygons:
-                w.write_polygon(header_, header_.part_count, starts_.data(), points_.data());
-                w.write_attributes();
-                break;
+            // The shape writes carry the record's row.
+            case kPoints: w.write_point(header_.xmin, header_.ymin); break;
+            case kLines: w.write_line(header_, points_.data()); break;
+            case kPolygons: w.write_polygon(header_, header_.part_count, starts_.data(), points_.data()); break;
             default: break;
         }
     }
@@ -555,7 +547,6 @@ void JpgisJob::convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode fe
     w.fields[0].value = attribute_text(feature, "id").value_or("");
     coverage_fields(layer, w, record);
     w.write_polygon(header_, header_.part_count, starts_.data(), points_.data());
-    w.write_attributes();
 }
 
 void JpgisJob::coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32_t record) {
