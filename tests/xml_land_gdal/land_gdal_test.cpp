@@ -161,8 +161,9 @@ TEST(LandUseGdal, BothEditionsInTheirPlaneZone) {
         const char* second_value;
     };
     const Case cases[] = {
-        // Coverage: U2's record has no 土地利用分類 entry.
-        {"5000tx", "U1", "CODE", "211", "U2", "(null)"},
+        // Coverage: U2's record has no 土地利用分類 entry (an empty number
+        // field is written as 0).
+        {"5000tx", "U1", "CODE", "211", "U2", "0"},
         // Inline surfaces: two patches, two records of the same feature.
         {"5000tx.1", "M1", "LUNAME", "住宅地", "M1", "住宅地"},
     };
