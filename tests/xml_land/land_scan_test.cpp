@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/xml/land_condition_dataset.h"
 #include "convert/xml/land_condition_scan.h"
+#include "convert/xml/land_use_dataset.h"
 #include "convert/xml/land_use_scan.h"
 #include "convert/xml/tuple_list.h"
 #include "platform/cp932.h"
@@ -46,27 +48,29 @@ TEST(LandConditionScan, TellsTheEditionsApartAndReadsTheirMapNames) {
                      "<?xml version=\"1.0\"?>\n<lc:LandConditionDS>\n<jps:Record.attributes>\n<Name>x</Name>\n");
 
     RecordingHost host;
-    std::vector<LandConditionSheet> sheets;
+    std::vector<xml::XmlSheet> sheets;
     ASSERT_TRUE(scan_land_condition_folder(dir.path(), host, sheets));
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "a1.xml");
-    EXPECT_EQ(sheets[0].map_name, J("東京西南部"));
+    EXPECT_EQ(sheets[0].title, J("東京西南部"));
     EXPECT_EQ(sheets[0].edition, 1);
     EXPECT_EQ(sheets[1].name, "B2.XML");
     EXPECT_EQ(sheets[1].path, dir / "sub" / "B2.XML");
-    EXPECT_EQ(sheets[1].map_name, J("東京西北部"));
+    EXPECT_EQ(sheets[1].title, J("東京西北部"));
     EXPECT_EQ(sheets[1].edition, 2);
-    EXPECT_EQ(land_condition_row(sheets[1], 1).cells,
-              (std::vector<std::string>{"B2.XML", J("東京西北部"), "000001"}));
     EXPECT_EQ(host.skipped_files.size(), 2u);  // notxml.xml, cut.xml
     EXPECT_TRUE(host.message_boxes.empty());
+
+    LandConditionDataSet data_set;
+    ASSERT_TRUE(data_set.scan_folder(dir.path(), host));
+    EXPECT_EQ(data_set.sheet_rows()[1].cells, (std::vector<std::string>{"B2.XML", J("東京西北部"), "000001"}));
 }
 
 TEST(LandConditionScan, AFolderWithoutSheetsShowsTheNotice) {
     test::TempDir dir;
     test::write_file(dir / "x.xml", "<?xml version=\"1.0\"?>\n<other/>\n");
     RecordingHost host;
-    std::vector<LandConditionSheet> sheets;
+    std::vector<xml::XmlSheet> sheets;
     EXPECT_FALSE(scan_land_condition_folder(dir.path(), host, sheets));
     ASSERT_EQ(host.message_boxes.size(), 1u);
     EXPECT_EQ(host.message_boxes[0],
@@ -90,21 +94,23 @@ TEST(LandUseScan, ReadsAreaNameZoneTextAndEdition) {
     test::write_file(dir / "late.xml", late);
 
     RecordingHost host;
-    std::vector<LandUseSheet> sheets;
+    std::vector<xml::XmlSheet> sheets;
     ASSERT_TRUE(scan_land_use_folder(dir.path(), host, sheets));
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "e1.XmL");
-    EXPECT_EQ(sheets[0].area_name, J("目黒区"));
-    EXPECT_EQ(sheets[0].zone_text, "JGD2000 / 12 ");
+    EXPECT_EQ(sheets[0].title, J("目黒区"));
+    EXPECT_EQ(sheets[0].zone, "JGD2000 / 12 ");
     EXPECT_EQ(sheets[0].edition, 1);
-    EXPECT_EQ(sheets[1].area_name, J("渋谷区"));
-    EXPECT_EQ(sheets[1].zone_text, "JGD2000 / 9 ");
+    EXPECT_EQ(sheets[1].title, J("渋谷区"));
+    EXPECT_EQ(sheets[1].zone, "JGD2000 / 9 ");
     EXPECT_EQ(sheets[1].edition, 0);
-    EXPECT_EQ(land_use_row(sheets[1], 1).cells,
-              (std::vector<std::string>{"e2.xml", J("渋谷区"), "JGD2000 / 9 ", "000001"}));
     EXPECT_EQ(land_use_zone_code("JGD2000 / 9 "), 2009);
     EXPECT_EQ(land_use_zone_code("JGD2000 / 12 "), 2012);
     EXPECT_EQ(host.skipped_files, (std::vector<fs::path>{dir / "late.xml"}));
+    LandUseDataSet data_set;
+    ASSERT_TRUE(data_set.scan_folder(dir.path(), host));
+    EXPECT_EQ(data_set.sheet_rows()[1].cells,
+              (std::vector<std::string>{"e2.xml", J("渋谷区"), "JGD2000 / 9 ", "000001"}));
 
     test::TempDir empty;
     EXPECT_FALSE(scan_land_use_folder(empty.path(), host, sheets));

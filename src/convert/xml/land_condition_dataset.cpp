@@ -1,9 +1,8 @@
 #include "convert/xml/land_condition_dataset.h"
 
 #include "convert/xml/land_condition_coverage.h"
+#include "convert/xml/land_condition_scan.h"
 #include "convert/xml/sheet_run.h"
-#include "job/close_outputs.h"
-#include "platform/cp932.h"
 
 namespace grivlet {
 
@@ -43,57 +42,17 @@ xml::JpgisSettings edition1_settings() {
     return s;
 }
 
-constexpr int kAreaRow = 2;                   // the one row of edition 2
-constexpr const char* kAreaName = "土地分類面";  // its display name
+constexpr std::size_t kAreaRow = 2;  // the one row of edition 2
 
-// Edition 1 run: the JPGIS feature conversion, file by file.
-void run_edition1(const std::vector<LandConditionSheet>& sheets, const xml::JpgisRun& run,
-                  RunFrame& frame) {
-    xml::JpgisRules rules;
-    xml::JpgisJob job(land_condition_settings(), rules, frame);
-    if (job.create_outputs(run)) {
-        for (std::size_t i = 0; i < sheets.size(); ++i) {
-            if (sheets[i].edition == 1) {
-                job.convert_file(run.files[i]);
-            } else {
-                announce_file(frame.progress(), sheets[i].name);
-                frame.log().log(other_edition_text(path_to_text(sheets[i].path)));
-            }
-        }
-    }
-    job.close_outputs(run.zone);
-}
-
-// Edition 2 run: the area set from the coverages.
-void run_edition2(const std::vector<LandConditionSheet>& sheets, const xml::JpgisRun& run,
-                  RunFrame& frame) {
-    if (!run.layer_on[kAreaRow]) return;
-    ShapeWriter set;
-    define_coverage_area_fields(set);
-    if (!create_polygon_set(set, run.output_folder, run.layer_names[kAreaRow], frame.log())) return;
-    CWorkJobDlg& progress = frame.progress();
-    const std::string area_name = J(kAreaName);
-    XmlDocument doc;
-    LandConditionCoverage coverage;
-    for (const LandConditionSheet& sheet : sheets) {
-        announce_file(progress, sheet.name);
-        const std::string file_text = path_to_text(sheet.path);
-        if (sheet.edition != 2) {
-            frame.log().log(other_edition_text(file_text));
-            continue;
-        }
-        if (!doc.load(sheet.path)) {
-            frame.log().logf(J("入力ファイル %s が開けません。\n").c_str(), file_text.c_str());
-            continue;
-        }
-        const XmlNode cov = LandConditionCoverage::coverage_of(doc);
-        const XmlNode tuples = cov ? LandConditionCoverage::tuple_list_of(cov) : XmlNode();
-        start_layer(progress, area_name, static_cast<bool>(tuples));
-        if (tuples)
-            coverage.convert(cov, tuples, file_text, sheet.map_name, area_name, set, frame.log(), progress);
-        doc.release();
-    }
-    close_set(set, run.zone, frame.log());
+// Edition 2: the tuples of one file's coverage into the area set.
+void convert_coverage(LandConditionCoverage& coverage, const XmlDocument& doc, const xml::JpgisFile& file,
+                      const std::string& file_text, const std::string& output_name, ShapeWriter& set,
+                      RunFrame& frame) {
+    const XmlNode cov = LandConditionCoverage::coverage_of(doc);
+    const XmlNode tuples = cov ? LandConditionCoverage::tuple_list_of(cov) : XmlNode();
+    start_layer(frame.progress(), output_name, static_cast<bool>(tuples));
+    if (tuples)
+        coverage.convert(cov, tuples, file_text, file.sheet_name, output_name, set, frame.log(), frame.progress());
 }
 
 }  // namespace
@@ -111,7 +70,7 @@ std::vector<SheetRow> LandConditionDataSet::sheet_rows() const {
     std::vector<SheetRow> rows;
     rows.reserve(sheets_.size());
     for (std::size_t i = 0; i < sheets_.size(); ++i)
-        rows.push_back(land_condition_row(sheets_[i], static_cast<int>(i)));
+        rows.push_back(xml::xml_sheet_row({sheets_[i].name, sheets_[i].title}, i));
     return rows;
 }
 
@@ -119,11 +78,8 @@ int LandConditionDataSet::zone_code(const ConvertRequest&) const { return 2000; 
 
 bool LandConditionDataSet::run(const ConvertRequest& request, Host& host) {
     static const char* const kDefaultNames[kLayers] = {"lchikei", "contour", "pchikei"};
-    std::vector<LandConditionSheet> sheets;
-    for (const std::size_t i : chosen_positions(request.sheets, 2, sheets_.size())) sheets.push_back(sheets_[i]);
     xml::JpgisRun run;
-    for (const LandConditionSheet& s : sheets)
-        run.files.push_back(xml::JpgisFile{s.path, s.name, s.map_name, s.edition});
+    run.files = jpgis_files(xml::xml_chosen_sheets(sheets_, request.sheets));
     for (std::size_t i = 0; i < kLayers; ++i) {
         run.layer_on.push_back(i < request.layer_on.size() ? request.layer_on[i] : 1);
         run.layer_names.push_back(i < request.layer_names.size() ? request.layer_names[i]
@@ -131,14 +87,17 @@ bool LandConditionDataSet::run(const ConvertRequest& request, Host& host) {
     }
     run.output_folder = request.output_folder;
     run.zone = request.zone;
-
-    RunFrame frame(host, request.output_folder);
-    if (!frame.begin()) return false;
-    if (!sheets.empty() && sheets.front().edition == 2)
-        run_edition2(sheets, run, frame);
-    else
-        run_edition1(sheets, run, frame);
-    return frame.finish();
+    if (!run.files.empty() && run.files.front().edition == 2) {
+        LandConditionCoverage coverage;
+        return run_document_edition(
+            run, kAreaRow, kEdition1Layers[kAreaRow].output_name, &define_coverage_area_fields,
+            [&coverage](const XmlDocument& doc, const xml::JpgisFile& file, const std::string& file_text,
+                        const std::string& output_name, ShapeWriter& set, RunFrame& frame) {
+                convert_coverage(coverage, doc, file, file_text, output_name, set, frame);
+            },
+            host);
+    }
+    return run_jpgis_edition(land_condition_settings(), run, host);
 }
 
 std::unique_ptr<DataSet> make_land_condition_dataset() { return std::make_unique<LandConditionDataSet>(); }

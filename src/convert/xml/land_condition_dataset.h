@@ -4,17 +4,15 @@
 //   edition 1 (JPGIS): 1 landform lines, 2 contours, 3 landform areas (a
 //     discrete coverage), converted by the JPGIS feature conversion;
 //   edition 2 (GML coverage): only 3, the areas with name and code.
-// A file of the other edition cannot be written into the run's sets (its
-// fields differ): it is logged, counted as a problem and left out.
+// A file of the other edition is logged and left out (sheet_run.h).
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "convert/common/dataset.h"
 #include "convert/xml/jpgis_driver.h"
-#include "convert/xml/land_condition_scan.h"
+#include "convert/xml/xml_scan.h"
 
 namespace grivlet {
 
@@ -30,10 +28,8 @@ public:
     int zone_code(const ConvertRequest& request) const override;
     bool run(const ConvertRequest& request, Host& host) override;
 
-    const std::vector<LandConditionSheet>& sheets() const { return sheets_; }
-
 private:
-    std::vector<LandConditionSheet> sheets_;
+    std::vector<xml::XmlSheet> sheets_;
 };
 
 std::unique_ptr<DataSet> make_land_condition_dataset();

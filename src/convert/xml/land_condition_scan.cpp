@@ -1,9 +1,7 @@
 #include "convert/xml/land_condition_scan.h"
 
-#include <cstdio>
-
 #include "convert/xml/head_text.h"
-#include "convert/xml/xml_scan.h"
+#include "convert/xml/sheet_run.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -14,7 +12,7 @@ constexpr std::size_t kMaxHeadLines = 1000000;  // lines read after the first on
 
 }  // namespace
 
-bool read_land_condition_head(const std::filesystem::path& file, LandConditionSheet& sheet) {
+bool read_land_condition_head(const std::filesystem::path& file, xml::XmlSheet& sheet) {
     int edition = 0;
     bool named = false;
     int skip = -1;  // lines to the record's value line "<Any>...</Any>", -1: none pending
@@ -41,34 +39,18 @@ bool read_land_condition_head(const std::filesystem::path& file, LandConditionSh
     if (!head || !named) return false;
     sheet.name = path_to_text(file.filename());
     sheet.path = file;
-    sheet.map_name = std::move(name);
+    sheet.title = std::move(name);
     sheet.edition = edition;
     return true;
 }
 
 bool scan_land_condition_folder(const std::filesystem::path& folder, Host& host,
-                                std::vector<LandConditionSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : xml::list_xml_files(folder)) {
-        LandConditionSheet sheet;
-        if (read_land_condition_head(file, sheet))
-            sheets.push_back(std::move(sheet));
-        else
-            host.skipped(file, "not a sheet of the land condition map");
-    }
-    if (sheets.empty()) {
-        host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
-                           "数値地図25000(土地条件)地理情報標準対応CDのdataフォルダー内のLZHファイルを"
-                           "解凍したフォルダーを指定してください。"));
-        return false;
-    }
-    return true;
-}
-
-SheetRow land_condition_row(const LandConditionSheet& sheet, int position) {
-    char index[16];
-    std::snprintf(index, sizeof index, "%06d", position);
-    return SheetRow{{sheet.name, sheet.map_name, index}};
+                                std::vector<xml::XmlSheet>& sheets) {
+    return scan_xml_sheets(folder, host, &read_land_condition_head, "not a sheet of the land condition map",
+                           J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
+                             "数値地図25000(土地条件)地理情報標準対応CDのdataフォルダー内のLZHファイルを"
+                             "解凍したフォルダーを指定してください。"),
+                           sheets);
 }
 
 }  // namespace grivlet

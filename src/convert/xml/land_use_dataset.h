@@ -4,7 +4,7 @@
 //   edition 1: lu:LUSurface with inline short-encoded surfaces (ID, LUNAME);
 //   edition 2: a JPGIS discrete coverage (ID, CODE), converted by the JPGIS
 //     feature conversion.
-// A file of the other edition is logged, counted as a problem and left out.
+// A file of the other edition is logged and left out (sheet_run.h).
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 #include "convert/common/dataset.h"
 #include "convert/xml/jpgis_driver.h"
-#include "convert/xml/land_use_scan.h"
+#include "convert/xml/xml_scan.h"
 
 namespace grivlet {
 
@@ -26,10 +26,8 @@ public:
     int zone_code(const ConvertRequest& request) const override;
     bool run(const ConvertRequest& request, Host& host) override;
 
-    const std::vector<LandUseSheet>& sheets() const { return sheets_; }
-
 private:
-    std::vector<LandUseSheet> sheets_;
+    std::vector<xml::XmlSheet> sheets_;
 };
 
 std::unique_ptr<DataSet> make_land_use_dataset();

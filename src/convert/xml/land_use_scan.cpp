@@ -1,9 +1,7 @@
 #include "convert/xml/land_use_scan.h"
 
-#include <cstdio>
-
 #include "convert/xml/head_text.h"
-#include "convert/xml/xml_scan.h"
+#include "convert/xml/sheet_run.h"
 #include "platform/cp932.h"
 
 namespace grivlet {
@@ -14,7 +12,7 @@ constexpr std::size_t kMaxHeadLines = 200;  // lines read after the first one
 
 }  // namespace
 
-bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet) {
+bool read_land_use_head(const std::filesystem::path& file, xml::XmlSheet& sheet) {
     bool named = false, zoned = false;
     int edition = 0;
     std::string area, zone;
@@ -36,35 +34,18 @@ bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet) 
     if (!head || !named) return false;
     sheet.name = path_to_text(file.filename());
     sheet.path = file;
-    sheet.area_name = std::move(area);
-    sheet.zone_text = std::move(zone);
+    sheet.title = std::move(area);
+    sheet.zone = std::move(zone);
     sheet.edition = edition;
     return true;
 }
 
-bool scan_land_use_folder(const std::filesystem::path& folder, Host& host,
-                          std::vector<LandUseSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : xml::list_xml_files(folder)) {
-        LandUseSheet sheet;
-        if (read_land_use_head(file, sheet))
-            sheets.push_back(std::move(sheet));
-        else
-            host.skipped(file, "not a sheet of the land use map");
-    }
-    if (sheets.empty()) {
-        host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
-                           "数値地図5000(土地利用)地理情報標準対応CDのdataフォルダー内のLZHファイルを"
-                           "解凍したフォルダーを指定してください。"));
-        return false;
-    }
-    return true;
-}
-
-SheetRow land_use_row(const LandUseSheet& sheet, int position) {
-    char index[16];
-    std::snprintf(index, sizeof index, "%06d", position);
-    return SheetRow{{sheet.name, sheet.area_name, sheet.zone_text, index}};
+bool scan_land_use_folder(const std::filesystem::path& folder, Host& host, std::vector<xml::XmlSheet>& sheets) {
+    return scan_xml_sheets(folder, host, &read_land_use_head, "not a sheet of the land use map",
+                           J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
+                             "数値地図5000(土地利用)地理情報標準対応CDのdataフォルダー内のLZHファイルを"
+                             "解凍したフォルダーを指定してください。"),
+                           sheets);
 }
 
 int land_use_zone_code(std::string_view zone_text) {

@@ -7,34 +7,23 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "convert/common/dataset.h"
+#include "convert/xml/xml_scan.h"
 #include "platform/host.h"
 
 namespace grivlet {
 
-struct LandUseSheet {
-    std::string name;  // file name (program text)
-    std::filesystem::path path;
-    std::string area_name;  // program text
-    std::string zone_text;  // program text; empty when the head names none
-    int edition = 0;        // 1 for edition 1, 0 otherwise
-};
+// Reads the head of one file into sheet (title: the area name; zone: the zone
+// text, empty when the head names none; edition 1 for edition 1, 0
+// otherwise). False when it is not a sheet (no "xml version" in its first
+// line or no area name).
+bool read_land_use_head(const std::filesystem::path& file, xml::XmlSheet& sheet);
 
-// Reads the head of one file. False when it is not a sheet (no "xml version"
-// in its first line or no area name).
-bool read_land_use_head(const std::filesystem::path& file, LandUseSheet& sheet);
-
-// Lists the sheets of folder (xml::list_xml_files). None: the notice of the
-// data set and false.
-bool scan_land_use_folder(const std::filesystem::path& folder, Host& host,
-                          std::vector<LandUseSheet>& sheets);
-
-// The list row: "ﾌｧｲﾙ名", "図名", "座標系" and the hidden position ("%06d").
-SheetRow land_use_row(const LandUseSheet& sheet, int position);
+// Lists the sheets of folder (scan_xml_sheets). None: the notice of the data
+// set and false.
+bool scan_land_use_folder(const std::filesystem::path& folder, Host& host, std::vector<xml::XmlSheet>& sheets);
 
 // The JGD2000 plane zone code of a zone text: 2000 + the number that starts at
 // its tenth byte (leading blanks skipped, up to the first non-digit).

@@ -1,40 +1,56 @@
-// Pieces shared by the runs of the land condition and land use editions: the
-// sheets a run converts, the per-file progress texts, the log line of a file
-// of the other edition, and the one output set a run writes itself.
+// Pieces shared by the land condition (25000tx) and land use (5000tx) data
+// sets: their folder scan frame, and the two kinds of run they make. In both,
+// the edition of the first sheet of the conversion list decides the layer
+// table; a file of another edition has the other table's fields, so it is
+// not converted but logged (a problem of the run, never silently dropped).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "convert/common/dataset.h"
-#include "job/error_log.h"
-#include "job/work_job.h"
+#include "convert/xml/jpgis_driver.h"
+#include "convert/xml/xml_scan.h"
+#include "job/run_frame.h"
+#include "platform/host.h"
+#include "platform/xml_access.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
 
-// The table positions named by the hidden column `column` ("%06d") of the rows
-// of the target list, in list order; rows that name no entry of a table of
-// `size` sheets are passed over.
-std::vector<std::size_t> chosen_positions(const std::vector<SheetRow>& rows, std::size_t column,
-                                          std::size_t size);
+// Lists the sheets of folder: each "*.xml" file (xml::list_xml_files) whose
+// head `read` accepts; a file it refuses is told to the host as `refused`.
+// None: notice (program text) in a message box and false.
+bool scan_xml_sheets(const std::filesystem::path& folder, Host& host,
+                     bool (*read)(const std::filesystem::path&, xml::XmlSheet&), const char* refused,
+                     const std::string& notice, std::vector<xml::XmlSheet>& sheets);
 
-// "%s ファイルを処理しています" with the file name, then "XMLファイルを読み込んでいます".
-void announce_file(Progress& progress, const std::string& file_name);
+// The run's files from the chosen sheets (map or area name as sheet name).
+std::vector<xml::JpgisFile> jpgis_files(const std::vector<xml::XmlSheet>& sheets);
 
-// The log line of a file whose edition is not that of the run's first sheet:
-// its fields are those of the other layer table, so it is not converted.
+// The log line of a file whose edition is not that of the run's first sheet.
 std::string other_edition_text(const std::string& file_text);
 
-// Creates a polygon set (extent ±9999999999.0) under folder/name; failure:
-// "シェープファイル（%s.shp）が作成できません。" in log and false.
-bool create_polygon_set(ShapeWriter& set, const std::filesystem::path& folder, const std::string& name,
-                        ErrorLog& log);
+// A run by the JPGIS feature conversion: the files of the first file's
+// edition converted, the others logged.
+bool run_jpgis_edition(const xml::JpgisSettings& settings, const xml::JpgisRun& run, Host& host);
 
-// Starts the layer of a file in the progress window: done steps 0 and
-// "%sを読み込み中・・・" (the layer's display name); total 100 when it has
-// features to convert.
+// A run of one polygon set (table row `row`, display name `output_name` in
+// UTF-8) that the data set reads itself, file by file from a whole document:
+// the set created with `define`'s fields (failure: "シェープファイル（%s.shp）
+// が作成できません。" and no file read); per file the progress texts, other
+// editions logged, a file that does not load "入力ファイル %s が開けません。";
+// `convert` given the loaded document; the set closed at the end.
+using DocumentConverter =
+    std::function<void(const XmlDocument& doc, const xml::JpgisFile& file, const std::string& file_text,
+                       const std::string& output_name, ShapeWriter& set, RunFrame& frame)>;
+bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string_view output_name,
+                          void (*define)(ShapeWriter&), const DocumentConverter& convert, Host& host);
+
+// Starts a layer of a file in the progress window: done steps 0 and
+// "%sを読み込み中・・・"; total 100 when it has features to convert.
 void start_layer(CWorkJobDlg& progress, const std::string& output_name, bool has_features);
 
 }  // namespace grivlet
