@@ -180,8 +180,10 @@ public:
     // element itself, -1 outside it.
     int enter(const XmlStreamReader& r) {
         const int depth = r.depth();
-        stack_.resize(static_cast<std::size_t>(depth));
-        stack_.emplace_back(r.name());
+        // The slots keep their storage from element to element.
+        const std::size_t slot = static_cast<std::size_t>(depth);
+        if (stack_.size() <= slot) stack_.resize(slot + 1);
+        stack_[slot].assign(r.name());
         const int d = static_cast<int>(dataset_.size()) - 1;
         if (d < 0) return -1;
         if (depth == d) {
