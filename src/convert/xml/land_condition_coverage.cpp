@@ -43,8 +43,10 @@ bool LandConditionCoverage::read_rings(XmlNode polygon) {
         positions_.clear();
         parse_position_lines(node_text_utf8(list), positions_);
         if (positions_.empty()) return false;
-        starts_.push_back(static_cast<int>(points_.size()));
+        const std::size_t start = points_.size();
+        starts_.push_back(static_cast<int>(start));
         for (const XmlPosition& p : positions_) points_.push_back({p.x, p.y});
+        close_ring(points_, start);
     }
     return true;
 }

@@ -53,7 +53,10 @@ bool LandUseSurfaces::append_ring(XmlNode boundary, xml::Missing& missing) {
         }
         referables_.append_curve(curve, reversed, k + 1 != generators_.size(), points_, missing);
     }
-    if (static_cast<int>(points_.size()) > start) starts_.push_back(start);
+    if (static_cast<int>(points_.size()) > start) {
+        close_ring(points_, static_cast<std::size_t>(start));
+        starts_.push_back(start);
+    }
     return true;
 }
 

@@ -1,4 +1,4 @@
-// One polygon record of the XML editions: rings put into shapefile order
+// Polygon records of the XML editions: rings closed, and put into shapefile order
 // (outer rings clockwise, holes counter-clockwise, by containment) whatever
 // direction the file stores them in, the set's extent widened, the record
 // written with the field values already set.
@@ -10,6 +10,14 @@
 #include "writers/shape_writer.h"
 
 namespace grivlet {
+
+// Closes the ring that starts at points[start] (its last point repeats the
+// first) where the file left it open.
+inline void close_ring(std::vector<ShapePoint>& points, std::size_t start) {
+    if (points.size() <= start) return;
+    const ShapePoint first = points[start];
+    if (points.back().x != first.x || points.back().y != first.y) points.push_back(first);
+}
 
 inline void write_polygon_record(ShapeWriter& set, std::vector<ShapePoint>& points,
                                  const std::vector<int>& starts) {
