@@ -65,12 +65,12 @@ TEST(LandConditionCoverage, SkipsTuplesWithoutPolygonOrRingsWithALogLineEach) {
     EXPECT_EQ(set.fields[2].value, J("段丘"));
     for (int k = 3; k < 7; ++k) EXPECT_EQ(set.fields[k].value, "") << k;
     EXPECT_EQ(log.count(), 2);
-    EXPECT_EQ(progress.done, 100);  // four tuples: 25 steps each, none at the end
+    EXPECT_EQ(progress.done, 100);  // four tuples: a step after each, 96 at the end
     EXPECT_TRUE(set.close(-1));
     log.finish(host, "");
     EXPECT_EQ(test::read_file(dir / "errorlog.txt"),
-              J("f.xml のタプル P9 の示すポリゴンがありません。\r\n"
-                "f.xml のポリゴン P2 に座標列がありません。\r\n"));
+              J("入力ファイル f.xml の地物 P9 を変換できません（参照先の要素がありません）。\r\n"
+                "入力ファイル f.xml の地物 P2 を変換できません（環に座標列がありません）。\r\n"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "convert/xml/land_condition_coverage.h"
 
 #include "convert/xml/feature_progress.h"
+#include "convert/xml/jpgis_driver.h"
 #include "convert/xml/polygon_record.h"
 #include "convert/xml/tuple_list.h"
 #include "platform/cp932.h"
@@ -29,26 +30,26 @@ XmlNode LandConditionCoverage::coverage_of(const XmlDocument& doc) {
     return select_one(doc, "/lc:Dataset/lc:LandformClassCoverage");
 }
 
-bool LandConditionCoverage::read_rings(XmlNode polygon) {
+const char* LandConditionCoverage::read_rings(XmlNode polygon) {
     points_.clear();
     starts_.clear();
     rings_.clear();
     const XmlNode exterior = select_one(polygon, "gml:exterior");
-    if (!exterior) return false;
+    if (!exterior) return "面に外周がありません";
     rings_.push_back(exterior);
     select_all(polygon, "gml:interior", rings_);
     for (const XmlNode ring : rings_) {
         const XmlNode list = select_one(ring, "gml:LinearRing/gml:posList");
-        if (!list) return false;
+        if (!list) return "環に座標列がありません";
         positions_.clear();
         parse_position_lines(node_text_utf8(list), positions_);
-        if (positions_.empty()) return false;
+        if (positions_.empty()) return "環に座標がありません";
         const std::size_t start = points_.size();
         starts_.push_back(static_cast<int>(start));
         for (const XmlPosition& p : positions_) points_.push_back({p.x, p.y});
         close_ring(points_, start);
     }
-    return true;
+    return nullptr;
 }
 
 XmlNode LandConditionCoverage::tuple_list_of(XmlNode coverage) {
@@ -66,16 +67,16 @@ void LandConditionCoverage::convert(XmlNode coverage, XmlNode tuple_list, const 
     split_tuple_lines(text, tuples_);
     FeatureProgress steps(progress, output_name + J("を変換しています"),
                           static_cast<std::int64_t>(tuples_.size()));
-    const std::string no_polygon = J("%s のタプル %s の示すポリゴンがありません。\n");
-    const std::string no_ring = J("%s のポリゴン %s に座標列がありません。\n");
+    const std::string no_polygon = J("参照先の要素がありません");
     for (const std::string_view tuple : tuples_) {
         split_tuple(tuple, values_);
         const std::string id = utf8_to_cp932(values_[0]);
         const std::int32_t at = lookup_id(index_, values_[0]);
+        const char* missing = at < 0 ? nullptr : read_rings(polygons_[static_cast<std::size_t>(at)]);
         if (at < 0) {
-            log.logf(no_polygon.c_str(), file_text.c_str(), id.c_str());
-        } else if (!read_rings(polygons_[static_cast<std::size_t>(at)])) {
-            log.logf(no_ring.c_str(), file_text.c_str(), id.c_str());
+            log.log(xml::skipped_feature_text(file_text, id, no_polygon));
+        } else if (missing) {
+            log.log(xml::skipped_feature_text(file_text, id, J(missing)));
         } else {
             set.fields[0].value = id;
             set.fields[1].value = map_name;

@@ -33,16 +33,17 @@ public:
     // Converts the tuples of tuple_list into set, their polygons from coverage. file_text: the
     // file's path as program text (log lines); map_name: the sheet's map name;
     // output_name: the layer's display name (progress texts). A tuple that
-    // names no polygon, and a polygon without a ring's position list, are
-    // skipped with a line in log.
+    // names no polygon, and a polygon without exterior or with a ring without
+    // positions, are skipped with a line in log (xml::skipped_feature_text,
+    // the tuple's identifier as the feature's).
     void convert(XmlNode coverage, XmlNode tuple_list, const std::string& file_text, const std::string& map_name,
                  const std::string& output_name, ShapeWriter& set, ErrorLog& log,
                  Progress& progress);
 
 private:
-    // Rings of polygon into points_ / starts_; false when a ring has no
-    // position list.
-    bool read_rings(XmlNode polygon);
+    // Rings of polygon into points_ / starts_; null, or why it has none to
+    // write (UTF-8: no exterior, a ring without position list or positions).
+    const char* read_rings(XmlNode polygon);
 
     std::vector<XmlNode> polygons_, rings_;
     IdIndex index_;

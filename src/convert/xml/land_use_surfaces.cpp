@@ -95,11 +95,11 @@ void LandUseSurfaces::convert(XmlNode dataset, const std::string& file_text,
     if (features_.empty()) return;
     FeatureProgress steps(progress, output_name + J("を変換しています"),
                           static_cast<std::int64_t>(features_.size()));
-    const std::string no_geometry = J("geometry 要素がありません");
-    const std::string no_exterior = J("外周がありません");
-    const std::string no_curve = J("参照先の曲線がありません");
-    const std::string no_idref = J("idref 属性がありません");
-    const std::string no_position = J("座標がありません");
+    const std::string no_geometry = J("形状の要素がありません");
+    const std::string no_exterior = J("面に外周がありません");
+    const std::string no_curve = J("参照先の要素がありません");
+    const std::string no_idref = J("参照に idref 属性がありません");
+    const std::string no_position = J("面に座標がありません");
     for (const XmlNode feature : features_) {
         const std::string id = attribute_text(feature, "id").value_or(std::string());
         const XmlNode geometry = select_one(feature, "geometry");
