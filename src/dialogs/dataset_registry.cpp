@@ -10,6 +10,8 @@
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/xml/boundary25000x_dataset.h"
 #include "convert/xml/sdf25k_dataset.h"
+#include "convert/xml/land_condition_dataset.h"
+#include "convert/xml/land_use_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -37,8 +39,8 @@ const std::array<Entry, 20> kEntries = {{
     {"2500a", nullptr},
     {"500", nullptr},
     {"25000x", &xml::make_boundary25000x_dataset},
-    {"25000tx", nullptr},
-    {"5000tx", nullptr},
+    {"25000tx", &make_land_condition_dataset},
+    {"5000tx", &make_land_use_dataset},
     {"dm", &dm::make_dm_dataset},
     {"10mv", &make_volcano_dataset},
     {"5m", &make_mesh5m_dataset},
