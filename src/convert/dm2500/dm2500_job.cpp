@@ -52,13 +52,18 @@ const JobTexts& texts() {
 constexpr int kUnresolved = 999999;
 
 bool is_connector(const ArcRecord& a) { return a.tag == 6 && a.count == 2; }
-bool written_as_line(const ArcRecord& a) { return a.tag != 5 && !is_connector(a); }
+// An arc without points has no line to write.
+bool written_as_line(const ArcRecord& a) { return a.tag != 5 && !is_connector(a) && a.count > 0; }
 bool passes(int filter, int code) { return filter == 0 || code == filter; }
 
 void define_fields(ShapeWriter& w, const std::vector<Dm2500Field>& fields) {
     w.clear_fields(static_cast<int>(fields.size()));
     for (const Dm2500Field& f : fields) w.define_field(f.name, f.type, f.width, f.decimals);
 }
+
+// The next attribute value; a value that ends in half a double-byte
+// character (a damaged file) loses that byte.
+std::string_view next_value(ValueList& values) { return drop_half_character(values.next()); }
 
 // "%lf" without the locale's decimal point.
 std::string fixed6(double v) {
@@ -120,7 +125,7 @@ void Dm2500Job::write_plain_arcs(const Dm2500Sheet& sheet) {
     set_text(writer_.fields[0].value, sheet.name);
     for (const ArcRecord& a : arcs) {
         if (!written_as_line(a)) continue;
-        set_text(writer_.fields[1].value, a.label);
+        set_text(writer_.fields[1].value, drop_half_character(a.label));
         set_int(writer_.fields[2].value, a.tag);
         set_int(writer_.fields[3].value, a.number);
         writer_.write_line(header_for(points.data() + a.first, a.count, kShapePolyline), points.data() + a.first);
@@ -204,7 +209,7 @@ void Dm2500Job::write_road_names(const Dm2500Sheet& sheet, const std::filesystem
         ValueList values(dm2500_value_list(line));
         for (int i = 2; i < slots; ++i) {
             if (i <= n + 1)
-                set_text(writer_.fields[i].value, values.next());
+                set_text(writer_.fields[i].value, next_value(values));
             else
                 writer_.fields[i].value.clear();
         }
@@ -306,12 +311,12 @@ void Dm2500Job::write_attributed_arcs(const Dm2500Sheet& sheet, const std::files
         fetch(a.id, n, list);
         ValueList values(list);
         set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, a.label);
+        set_text(writer_.fields[1].value, drop_half_character(a.label));
         set_int(writer_.fields[2].value, a.tag);
         set_int(writer_.fields[3].value, a.number);
         for (int i = 4; i < slots; ++i) {
             if (i <= n + 3)
-                set_text(writer_.fields[i].value, values.next());
+                set_text(writer_.fields[i].value, next_value(values));
             else
                 writer_.fields[i].value.clear();
             if (i == reference_slot) resolve_reference(writer_.fields[i].value, p, a.code, a.id, reference_code);
@@ -330,11 +335,11 @@ void Dm2500Job::write_attributed_points(const Dm2500Sheet& sheet, const std::fil
         fetch(r.id, n, list);
         ValueList values(list);
         set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, r.label);
+        set_text(writer_.fields[1].value, drop_half_character(r.label));
         set_int(writer_.fields[2].value, r.number);
         for (int i = 3; i < slots; ++i) {
             if (i <= n + 2)
-                set_text(writer_.fields[i].value, values.next());
+                set_text(writer_.fields[i].value, next_value(values));
             else
                 writer_.fields[i].value.clear();
         }
@@ -343,7 +348,7 @@ void Dm2500Job::write_attributed_points(const Dm2500Sheet& sheet, const std::fil
         // Each further group of `repeat` values is one more record at the same
         // place; a list that ends before its count ends the records.
         for (int consumed = slots - 3; consumed < n && !values.exhausted();) {
-            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, values.next());
+            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
             set_int(writer_.fields[2].value, r.number);
             writer_.write_point(r.x, r.y);
         }
@@ -371,11 +376,11 @@ void Dm2500Job::write_attributed_polygons(const Dm2500Sheet& sheet, const std::f
         ShapeHeader header = rings_.header();
         ValueList values(list);
         set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, r.label);
+        set_text(writer_.fields[1].value, drop_half_character(r.label));
         set_int(writer_.fields[2].value, r.number);
         for (int i = 3; i < slots; ++i) {
             if (i <= n + 2)
-                set_text(writer_.fields[i].value, values.next());
+                set_text(writer_.fields[i].value, next_value(values));
             else
                 writer_.fields[i].value.clear();
             if (i == reference_slot) resolve_reference(writer_.fields[i].value, p, r.code, r.id, reference_code);
@@ -386,7 +391,7 @@ void Dm2500Job::write_attributed_polygons(const Dm2500Sheet& sheet, const std::f
         writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
         if (repeat <= 0) continue;
         for (int consumed = slots - 3; consumed < n && !values.exhausted();) {
-            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, values.next());
+            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
             set_int(writer_.fields[2].value, r.number);
             writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
         }

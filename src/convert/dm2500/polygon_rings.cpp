@@ -84,7 +84,8 @@ PolygonRings::Result PolygonRings::assemble(const int* refs, int count, const Dm
             for (int j = skip; j < a.count; ++j) chain_.push_back(forward ? p[j] : p[a.count - 1 - j]);
         }
         ring.count = static_cast<int>(chain_.size()) - ring.first;
-        if (ring.count == 0 || !same(chain_[static_cast<std::size_t>(ring.first)], chain_.back()))
+        // A ring of fewer than four points encloses nothing.
+        if (ring.count < 4 || !same(chain_[static_cast<std::size_t>(ring.first)], chain_.back()))
             return Result::kUnclosed;
     }
 

@@ -5,7 +5,8 @@
 // comes again, which returns to the ring around it. Each ring's arcs are
 // chained in order (a negative reference travels its arc backwards); every
 // arc after the first must begin exactly where the ring so far ends, and the
-// ring must end exactly where it began. The ring of the largest area comes
+// ring must end exactly where it began (a ring of fewer than four points
+// encloses nothing and counts as unclosed). The ring of the largest area comes
 // first (on equal areas the one opened first), the others follow in the order
 // they were opened. The connectors' points belong to no ring.
 #pragma once
