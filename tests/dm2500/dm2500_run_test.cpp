@@ -173,6 +173,25 @@ TEST_F(Dm2500Run, UnclosedPolygonIsReportedAndLeftOut) {
     EXPECT_EQ(log_text(), (s / "MIZU" / "MIZU.ATR").string() + " :: CODE=5101 , ID=1 ポリゴンが閉じていません。\r\n");
 }
 
+TEST_F(Dm2500Run, ImagesOfSheetsWithoutAnImageOrAZone) {
+    // 09AB001 names zone 25: its image has no plane rectangular system.
+    add_sheet("09AB001");
+    test::write_file(sheet("09AB001") / "gyousei" / "Gyousei.arc",
+                     header(1, 1, 25) + "\r\nL1101,0,1,2\r\n0,0\r\n0,10\r\n");
+    fs::create_directories(sheet("09AB001") / "TATEMONO");
+    test::write_file(sheet("09AB001") / "TATEMONO" / "TATEMONO.IMG", std::string(2000, '\0'));
+    add_sheet("09AB002");  // no image: no row, ten steps
+    ASSERT_TRUE(run({"09AB001", "09AB002"}, {23}));
+    EXPECT_EQ(log_text(), (sheet("09AB001") / "TATEMONO" / "TATEMONO.IMG").string() +
+                              " の系番号が正しくないため、建物イメージを変換できません。\r\n");
+    EXPECT_FALSE(fs::exists(out("IMG09AB001.TIF")));
+    EXPECT_FALSE(fs::exists(out("IMG09AB001.TIFw")));
+    const auto rows = test::ogr::features(out("tatemonoimg.dbf"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].fields.at("IMAGE"), "IMG09AB001.TIF");
+    EXPECT_EQ(host_.progress_updates.back().bar, 50);  // no steps for an image not converted
+}
+
 TEST_F(Dm2500Run, ScanFindsTheZoneAndTheSheetsOfIt) {
     add_sheet("09AB001", 2);
     add_sheet("09ab002", 2);

@@ -130,7 +130,7 @@ std::string world_file_text(const double box[4]) {
 ImageResult convert_building_image(const Dm2500Sheet& sheet, const std::filesystem::path& image,
                                    const std::filesystem::path& tiff, Progress* progress,
                                    const std::string& progress_item) {
-    if (sheet.zone < 1 || sheet.zone > 19) return ImageResult::kWriteFailed;
+    if (sheet.zone < 1 || sheet.zone > 19) return ImageResult::kNoZone;
     std::FILE* in = std::fopen(image.c_str(), "rb");
     if (!in) return ImageResult::kCannotOpen;
 

@@ -32,6 +32,7 @@ enum class ImageResult {
     kWritten,
     kShortInput,    // written; the rows the file lacks are white
     kCannotOpen,    // the image file could not be opened: nothing written
+    kNoZone,        // the sheet's zone is not 1..19: nothing written
     kWriteFailed,   // the TIFF or the world file could not be written completely
 };
 

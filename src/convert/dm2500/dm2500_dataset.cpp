@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "convert/common/line_reader.h"
 #include "convert/dm2500/dm2500_format.h"
@@ -19,7 +20,7 @@ std::string folder_name(const std::filesystem::path& p) { return p.filename().st
 
 // The municipality names of a sheet's si_tyo.atr body, each once, joined.
 void add_names(LineReader& in, int records, std::string& joined) {
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     std::string_view line;
     for (int r = 0; r < records && in.next(line); ++r) {
         CommaFields f(trim_right(line));
@@ -27,9 +28,8 @@ void add_names(LineReader& in, int records, std::string& joined) {
         f.next_int();
         f.next_int();
         f.next_int();
-        const std::string name(trim_right(f.next()));
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
-        seen.push_back(name);
+        std::string name(trim_right(f.next()));
+        if (!seen.insert(name).second) continue;
         if (!joined.empty()) joined += " , ";
         joined += name;
     }

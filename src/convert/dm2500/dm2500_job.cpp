@@ -42,6 +42,7 @@ struct JobTexts {
     std::string images = J("建物イメージを処理中です。");
     std::string catalogue_failed = J("建物イメージカタログ（DBF）が作成できません。\n");
     std::string image_short = J(" のイメージデータが足りません。\n");
+    std::string image_zone = J(" の系番号が正しくないため、建物イメージを変換できません。\n");
 };
 
 const JobTexts& texts() {
@@ -508,6 +509,7 @@ void Dm2500Job::write_building_images() {
         case ImageResult::kWritten: break;
         case ImageResult::kShortInput: log_.log(image_text + t.image_short); break;
         case ImageResult::kCannotOpen: log_.log(image_text + t.cannot_open); break;
+        case ImageResult::kNoZone: log_.log(image_text + t.image_zone); break;
         case ImageResult::kWriteFailed: log_.log(write_failed_text(file_name)); break;
         }
         set_text(writer_.fields[0].value, file_name);
