@@ -173,8 +173,9 @@ TEST_F(Dm2500ReaderTest, FilesThatEndEarly) {
 }
 
 TEST_F(Dm2500ReaderTest, ExtendedNodesSkipTheirExtraLines) {
-    const std::string h = "DM2500,S,T,0,2,1,9,0,-36000,-8000,-34500,-6000\r\n";
-    test::write_file(file("A.NOD"), h + "1,2,2,1.5,0.5\r\nskip\r\nskip\r\n2,1,0,3,4\r\n");
+    // Line feeds alone end the lines here; CR LF elsewhere.
+    const std::string h = "DM2500,S,T,0,2,1,9,0,-36000,-8000,-34500,-6000\n";
+    test::write_file(file("A.NOD"), h + "1,2,2,1.5,0.5\nskip\nskip\n2,1,0,3,4");
     ASSERT_TRUE(reader_.read_node_file(sheet_, file("A.NOD"), false));
     EXPECT_TRUE(reader_.extended());
     ASSERT_EQ(reader_.features().size(), 2u);

@@ -66,6 +66,10 @@ void define_fields(ShapeWriter& w, const std::vector<Dm2500Field>& fields) {
 // character (a damaged file) loses that byte.
 std::string_view next_value(ValueList& values) { return drop_half_character(values.next()); }
 
+// Table rows go through ShapeWriter::write_attributes, whose result (the
+// values too wide for their fields) the writer also counts per field;
+// close_table logs those counts, so each row's count needs no second report.
+
 // "%lf" without the locale's decimal point.
 std::string fixed6(double v) {
     char buf[64];
@@ -187,7 +191,6 @@ void Dm2500Job::write_road_names(const Dm2500Sheet& sheet, const std::filesystem
     }
     Dm2500Header h;
     reader_.read_header(in, h);
-    const int slots = writer_.declared_field_count();
     std::string_view line;
     for (int r = 0; r < h.record_count; ++r) {
         if (!in.next(line)) {
@@ -208,12 +211,7 @@ void Dm2500Job::write_road_names(const Dm2500Sheet& sheet, const std::filesystem
         set_text(writer_.fields[0].value, sheet.name);
         set_int(writer_.fields[1].value, arc.number);
         ValueList values(dm2500_value_list(line));
-        for (int i = 2; i < slots; ++i) {
-            if (i <= n + 1)
-                set_text(writer_.fields[i].value, next_value(values));
-            else
-                writer_.fields[i].value.clear();
-        }
+        fill_slots(2, n, values);
         if (!writer_.fields[2].value.empty()) writer_.write_attributes();
     }
     in.close();
@@ -283,6 +281,25 @@ bool Dm2500Job::fetch(int id, int& n, std::string_view& values) {
     return true;
 }
 
+void Dm2500Job::fill_slots(int first, int n, ValueList& values) {
+    const int slots = writer_.declared_field_count();
+    for (int i = first; i < slots; ++i) {
+        if (i - first < n)
+            set_text(writer_.fields[i].value, next_value(values));
+        else
+            writer_.fields[i].value.clear();
+    }
+}
+
+bool Dm2500Job::next_group(int& consumed, int n, int repeat, ValueList& values) {
+    // Each further group of `repeat` values is one more record of the same
+    // geometry; a list that ends before its count ends the records.
+    if (repeat <= 0 || consumed >= n || values.exhausted()) return false;
+    const int slots = writer_.declared_field_count();
+    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
+    return true;
+}
+
 void Dm2500Job::resolve_reference(std::string& slot, const std::string& path_text, int code, int id,
                                   int reference_code) {
     const JobTexts& t = texts();
@@ -315,13 +332,9 @@ void Dm2500Job::write_attributed_arcs(const Dm2500Sheet& sheet, const std::files
         set_text(writer_.fields[1].value, drop_half_character(a.label));
         set_int(writer_.fields[2].value, a.tag);
         set_int(writer_.fields[3].value, a.number);
-        for (int i = 4; i < slots; ++i) {
-            if (i <= n + 3)
-                set_text(writer_.fields[i].value, next_value(values));
-            else
-                writer_.fields[i].value.clear();
-            if (i == reference_slot) resolve_reference(writer_.fields[i].value, p, a.code, a.id, reference_code);
-        }
+        fill_slots(4, n, values);
+        if (reference_slot >= 4 && reference_slot < slots)
+            resolve_reference(writer_.fields[reference_slot].value, p, a.code, a.id, reference_code);
         writer_.write_line(header_for(points.data() + a.first, a.count, kShapePolyline), points.data() + a.first);
     }
     attr_.close();
@@ -338,18 +351,9 @@ void Dm2500Job::write_attributed_points(const Dm2500Sheet& sheet, const std::fil
         set_text(writer_.fields[0].value, sheet.name);
         set_text(writer_.fields[1].value, drop_half_character(r.label));
         set_int(writer_.fields[2].value, r.number);
-        for (int i = 3; i < slots; ++i) {
-            if (i <= n + 2)
-                set_text(writer_.fields[i].value, next_value(values));
-            else
-                writer_.fields[i].value.clear();
-        }
+        fill_slots(3, n, values);
         writer_.write_point(r.x, r.y);
-        if (repeat <= 0) continue;
-        // Each further group of `repeat` values is one more record at the same
-        // place; a list that ends before its count ends the records.
-        for (int consumed = slots - 3; consumed < n && !values.exhausted();) {
-            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
+        for (int consumed = slots - 3; next_group(consumed, n, repeat, values);) {
             set_int(writer_.fields[2].value, r.number);
             writer_.write_point(r.x, r.y);
         }
@@ -379,20 +383,14 @@ void Dm2500Job::write_attributed_polygons(const Dm2500Sheet& sheet, const std::f
         set_text(writer_.fields[0].value, sheet.name);
         set_text(writer_.fields[1].value, drop_half_character(r.label));
         set_int(writer_.fields[2].value, r.number);
-        for (int i = 3; i < slots; ++i) {
-            if (i <= n + 2)
-                set_text(writer_.fields[i].value, next_value(values));
-            else
-                writer_.fields[i].value.clear();
-            if (i == reference_slot) resolve_reference(writer_.fields[i].value, p, r.code, r.id, reference_code);
-        }
+        fill_slots(3, n, values);
+        if (reference_slot >= 3 && reference_slot < slots)
+            resolve_reference(writer_.fields[reference_slot].value, p, r.code, r.id, reference_code);
         std::vector<ShapePoint>& points = rings_.points();
         const int parts = header.part_count;
         ShapeWriter::orient_rings(header, parts, rings_.part_starts().data(), points.data());
         writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
-        if (repeat <= 0) continue;
-        for (int consumed = slots - 3; consumed < n && !values.exhausted();) {
-            for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
+        for (int consumed = slots - 3; next_group(consumed, n, repeat, values);) {
             set_int(writer_.fields[2].value, r.number);
             writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
         }

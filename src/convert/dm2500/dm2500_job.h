@@ -81,6 +81,12 @@ private:
     bool index_attributes(const std::filesystem::path& path, Kind kind, int filter);
     // Second pass: the line of id (false: none); code, ID, n and value list.
     bool fetch(int id, int& n, std::string_view& values);
+    // Slots first.. of the writer: the next value for each of the n values,
+    // empty beyond them.
+    void fill_slots(int first, int n, ValueList& values);
+    // The next group of repeat values into the last slots; false when no
+    // further record is due.
+    bool next_group(int& consumed, int n, int repeat, ValueList& values);
     void resolve_reference(std::string& slot, const std::string& path_text, int code, int id, int reference_code);
     void read_and_write(int layer, const Dm2500Sheet& sheet);
 

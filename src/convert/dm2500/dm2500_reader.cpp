@@ -91,32 +91,45 @@ void Dm2500Reader::clear_features() {
     feature_index_.clear();
 }
 
+bool Dm2500Reader::begin_file(const std::filesystem::path& path, bool report, const std::string* zero_message,
+                              std::string& p, int& records) {
+    p = path_to_text(path);
+    if (!in_.open(path)) {
+        if (report) problem(p, texts().cannot_open);
+        return false;
+    }
+    Dm2500Header h;
+    read_header(in_, h);
+    records = h.record_count;
+    if (records != 0) return true;
+    if (report && zero_message) problem(p, *zero_message);
+    return false;
+}
+
+bool Dm2500Reader::next_record(const std::string& p, char letter, const std::string& stopped_at,
+                               std::string_view& line) {
+    if (!in_.next(line)) {
+        problem(p, texts().wrong_count);
+        return false;
+    }
+    if (letter != '\0' && (line.empty() || line[0] != letter)) {
+        log_.log(p + stopped_at + std::string(line) + texts().stopped);
+        return false;
+    }
+    return true;
+}
+
 bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
     const ReaderTexts& t = texts();
     arcs_.clear();
     arc_points_.clear();
     arc_index_.clear();
-    const std::string p = path_to_text(path);
-    if (!in_.open(path)) {
-        if (report) problem(p, t.cannot_open);
-        return false;
-    }
-    Dm2500Header h;
-    read_header(in_, h);
-    if (h.record_count == 0) {
-        if (report) problem(p, t.zero_records);
-        return false;
-    }
+    std::string p;
+    int records = 0;
+    if (!begin_file(path, report, &t.zero_records, p, records)) return false;
     std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in_.next(line)) {
-            problem(p, t.wrong_count);
-            return false;
-        }
-        if (line.empty() || line[0] != 'L') {
-            log_.log(p + t.stopped_at + std::string(line) + t.stopped);
-            return false;
-        }
+    for (int r = 0; r < records; ++r) {
+        if (!next_record(p, 'L', t.stopped_at, line)) return false;
         if (arcs_.size() >= Dm2500Limits::kArcs) {
             problem(p, t.too_many_arcs);
             return false;
@@ -162,20 +175,12 @@ bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem
 bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
     const ReaderTexts& t = texts();
     clear_features();
-    const std::string p = path_to_text(path);
-    if (!in_.open(path)) {
-        if (report) problem(p, t.cannot_open);
-        return false;
-    }
-    Dm2500Header h;
-    read_header(in_, h);
-    if (h.record_count == 0) return false;
+    std::string p;
+    int records = 0;
+    if (!begin_file(path, report, nullptr, p, records)) return false;
     std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in_.next(line)) {
-            problem(p, t.wrong_count);
-            return false;
-        }
+    for (int r = 0; r < records; ++r) {
+        if (!next_record(p, '\0', t.stopped_at, line)) return false;
         CommaFields f(line);
         FeatureRecord n;
         n.id = f.next_int();
@@ -207,24 +212,12 @@ bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesyste
 bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
     const ReaderTexts& t = texts();
     clear_features();
-    const std::string p = path_to_text(path);
-    if (!in_.open(path)) {
-        if (report) problem(p, t.cannot_open);
-        return false;
-    }
-    Dm2500Header h;
-    read_header(in_, h);
-    if (h.record_count == 0) return false;
+    std::string p;
+    int records = 0;
+    if (!begin_file(path, report, nullptr, p, records)) return false;
     std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in_.next(line)) {
-            problem(p, t.wrong_count);
-            return false;
-        }
-        if (line.empty() || line[0] != 'P') {
-            log_.log(p + t.stopped_at_blank + std::string(line) + t.stopped);
-            return false;
-        }
+    for (int r = 0; r < records; ++r) {
+        if (!next_record(p, 'P', t.stopped_at_blank, line)) return false;
         if (features_.size() >= Dm2500Limits::kFeatures) {
             problem(p, t.too_many_points);
             return false;
@@ -251,27 +244,12 @@ bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesyst
 bool Dm2500Reader::read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
     const ReaderTexts& t = texts();
     clear_features();
-    const std::string p = path_to_text(path);
-    if (!in_.open(path)) {
-        if (report) problem(p, t.cannot_open);
-        return false;
-    }
-    Dm2500Header h;
-    read_header(in_, h);
-    if (h.record_count == 0) {
-        if (report) problem(p, t.zero_records);
-        return false;
-    }
+    std::string p;
+    int records = 0;
+    if (!begin_file(path, report, &t.zero_records, p, records)) return false;
     std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in_.next(line)) {
-            problem(p, t.wrong_count);
-            return false;
-        }
-        if (line.empty() || line[0] != 'A') {
-            log_.log(p + t.stopped_at + std::string(line) + t.stopped);
-            return false;
-        }
+    for (int r = 0; r < records; ++r) {
+        if (!next_record(p, 'A', t.stopped_at, line)) return false;
         if (features_.size() >= Dm2500Limits::kFeatures) {
             problem(p, t.too_many_polygons);
             return false;

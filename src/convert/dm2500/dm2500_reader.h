@@ -116,6 +116,14 @@ public:
 
 private:
     void clear_features();
+    // Opens path and reads its header: false when it cannot be opened (logged
+    // with report) or declares no records (zero_message logged with report).
+    bool begin_file(const std::filesystem::path& path, bool report, const std::string* zero_message,
+                    std::string& path_text, int& records);
+    // The next record line: false, logged, at the end of the file or when it
+    // does not start with letter ('\0': no letter).
+    bool next_record(const std::string& path_text, char letter, const std::string& stopped_at,
+                     std::string_view& line);
     void problem(const std::string& path_text, const std::string& suffix);
 
     ErrorLog& log_;
