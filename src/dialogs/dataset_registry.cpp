@@ -3,6 +3,7 @@
 #include <array>
 
 #include "convert/dm/dm_dataset.h"
+#include "convert/dm2500/dm2500_dataset.h"
 
 #include "convert/legacy/boundary_job.h"
 #include "convert/legacy/dm10000_dataset.h"
@@ -33,7 +34,7 @@ const std::array<Entry, 20> kEntries = {{
     {"1km", &make_mesh1km_dataset},
     {"jmc", make_jmc_dataset},
     {"110", &make_landuse110_dataset},
-    {"2500", nullptr},
+    {"2500", make_dm2500_dataset},
     {"10m", &make_landuse10m_dataset},
     {"25000a", nullptr},
     {"2500a", nullptr},

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <sys/types.h>
 #include <system_error>
 
 namespace grivlet {
@@ -113,5 +114,20 @@ bool LineReader::next_after_refill(std::string_view& line) {
 }
 
 void LineReader::unread() { begin_ = last_begin_; }
+
+bool LineReader::seek(std::uint64_t offset) {
+    if (!fp_) return false;
+    if (offset >= base_ && offset <= base_ + end_) {
+        begin_ = last_begin_ = static_cast<std::size_t>(offset - base_);
+        return true;
+    }
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
+    base_ = offset;
+    begin_ = end_ = last_begin_ = 0;
+    eof_ = false;
+    return true;
+}
 
 }  // namespace grivlet

@@ -65,6 +65,10 @@ public:
     }
     // The line last handed out comes again with the next call.
     void unread();
+    // Reading goes on at byte offset of the file (a position() noted earlier).
+    // Within the bytes buffered no byte is read again. False when the file is
+    // not open or cannot be repositioned.
+    bool seek(std::uint64_t offset);
 
     // File offset of the first byte not yet handed out (a line moved back
     // counts as not handed out): the bytes consumed, line ends included.
