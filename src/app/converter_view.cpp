@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -120,6 +122,19 @@ ConverterView::ConverterView(ConverterDialog& model, DialogRunner& runner, QtHos
     build();
     model_.set_change_listener([this] { refresh(); });
     refresh();
+    open_wide_enough();
+}
+
+void ConverterView::open_wide_enough() {
+    if (trees_) return;
+    // The lists' columns as sized by the first fill, with the list's frame and scroll bar.
+    int needed = 2 * data_list_->frameWidth() + data_list_->verticalScrollBar()->sizeHint().width() + 8;
+    for (int c = 0; c < data_list_->columnCount(); ++c)
+        if (!data_list_->isColumnHidden(c)) needed += data_list_->columnWidth(c);
+    const int extra = std::max(0, needed - data_list_->sizeHint().width());
+    QSize size = sizeHint() + QSize(2 * extra, 0);
+    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 }
 
 ConverterView::~ConverterView() {
@@ -169,6 +184,10 @@ QWidget* ConverterView::build_lists() {
     }
     grid->addWidget(data_list_, 1, 0);
     grid->addWidget(target_list_, 1, 2);
+    // A larger dialog gives its room to the two lists.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(1, 1);
 
     auto* moves = new QVBoxLayout;
     moves->addStretch();

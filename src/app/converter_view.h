@@ -77,6 +77,8 @@ private:
     QWidget* build_buttons();
 
     void refresh();
+    // The first size: wide enough for the lists' columns where the screen allows.
+    void open_wide_enough();
     static void fill_list(QTreeWidget* list, const std::vector<SheetRow>& rows);
     static void fill_tree(QTreeWidget* tree, const std::vector<Mesh50mTrees::Node>& nodes);
     // The node of the current item of a tree, or nullopt.
