@@ -9,11 +9,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,10 +24,13 @@
 #include "app/dialog_runner.h"
 #include "app/dm_sel_view.h"
 #include "app/drop_fields.h"
+#include "app/add_sel_view.h"
+#include "app/list_columns.h"
 #include "app/notice_dialogs.h"
 #include "app/qt_host.h"
 #include "app/qt_text.h"
 #include "app/search_dlg.h"
+#include "dialogs/municipality_pick.h"
 #include "dialogs/sheet_search.h"
 
 namespace grivlet::app {
@@ -49,22 +55,22 @@ QTreeWidget* make_list(QWidget* parent, int id, const std::vector<ColumnSpec>& c
     list->setSortingEnabled(false);  // the model keeps both lists sorted
     list->setAllColumnsShowFocus(true);
     list->header()->setSectionsMovable(false);
-    list->header()->setStretchLastSection(false);
     list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QStringList headings;
-    for (const auto& c : columns) headings << u8(c.heading);
+    std::vector<int> widths;
+    for (const auto& c : columns) {
+        headings << u8(c.heading);
+        widths.push_back(c.width);
+    }
     list->setColumnCount(static_cast<int>(columns.size()));
     list->setHeaderLabels(headings);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        const int width = columns[static_cast<std::size_t>(i)].width;
-        list->setColumnWidth(i, width);
-        // A column of width 0 carries data the user does not see.
-        if (width == 0) list->setColumnHidden(i, true);
-    }
-    // Wide enough for the visible columns, within reason.
+    prepare_columns(list, widths);
+    // Wide enough for the visible columns, within reason. On a small screen the
+    // lists give up their height first (they scroll); the dialog's other
+    // controls keep theirs.
     int visible_width = 0;
     for (const auto& c : columns) visible_width += c.width;
-    list->setMinimumSize(std::clamp(visible_width + 24, 240, 480), 200);
+    list->setMinimumSize(std::clamp(visible_width + 24, 240, 480), 120);
     return list;
 }
 
@@ -75,7 +81,7 @@ QTreeWidget* make_tree(QWidget* parent, int id) {
     tree->setHeaderHidden(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setSortingEnabled(false);  // the model sorts its nodes
-    tree->setMinimumSize(240, 200);
+    tree->setMinimumSize(240, 120);
     return tree;
 }
 
@@ -116,6 +122,19 @@ ConverterView::ConverterView(ConverterDialog& model, DialogRunner& runner, QtHos
     build();
     model_.set_change_listener([this] { refresh(); });
     refresh();
+    open_wide_enough();
+}
+
+void ConverterView::open_wide_enough() {
+    if (trees_) return;
+    // The lists' columns as sized by the first fill, with the list's frame and scroll bar.
+    int needed = 2 * data_list_->frameWidth() + data_list_->verticalScrollBar()->sizeHint().width() + 8;
+    for (int c = 0; c < data_list_->columnCount(); ++c)
+        if (!data_list_->isColumnHidden(c)) needed += data_list_->columnWidth(c);
+    const int extra = std::max(0, needed - data_list_->sizeHint().width());
+    QSize size = sizeHint() + QSize(2 * extra, 0);
+    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 }
 
 ConverterView::~ConverterView() {
@@ -165,6 +184,10 @@ QWidget* ConverterView::build_lists() {
     }
     grid->addWidget(data_list_, 1, 0);
     grid->addWidget(target_list_, 1, 2);
+    // A larger dialog gives its room to the two lists.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(1, 1);
 
     auto* moves = new QVBoxLayout;
     moves->addStretch();
@@ -187,13 +210,13 @@ QWidget* ConverterView::build_lists() {
     // The extra buttons of the catalogue (search, 地図による指定, オプション).
     for (const ButtonSpec& b : def.buttons) {
         auto* button = make_button(box, b.id, u8(b.caption));
-        // 1066 acts where it is a text search; the municipality pick list of
-        // 市区町村選択 is not built yet, so that button stays disabled rather
-        // than doing nothing.
+        // 1066 is a text search or the municipality pick list 市区町村選択.
         const bool searches = b.id == 1066 && search_column(def) >= 0;
-        button->setEnabled(b.enabled && (b.id != 1066 || searches));
+        const bool picks = b.id == 1066 && b.caption == "市区町村選択";
+        button->setEnabled(b.enabled && (b.id != 1066 || searches || picks));
         moves->addWidget(button);
         if (searches) connect(button, &QPushButton::clicked, this, &ConverterView::search);
+        if (picks) connect(button, &QPushButton::clicked, this, &ConverterView::pick_municipalities);
     }
     moves->addStretch();
     grid->addLayout(moves, 1, 1);
@@ -231,8 +254,9 @@ QWidget* ConverterView::build_layers() {
     grid->setContentsMargins(4, 4, 4, 4);
     layer_checks_.assign(layers.size(), nullptr);
     layer_edits_.assign(layers.size(), nullptr);
-    // Long layer lists stand in two columns of check box + name.
-    const int per_column = layers.size() > 10 ? static_cast<int>((layers.size() + 1) / 2)
+    // Longer layer lists stand in two columns of check box + name (the dialog
+    // then fits a screen of 720 rows).
+    const int per_column = layers.size() > 6 ? static_cast<int>((layers.size() + 1) / 2)
                                               : static_cast<int>(layers.size());
     for (int i = 0; i < static_cast<int>(layers.size()); ++i) {
         const LayerState& l = layers[static_cast<std::size_t>(i)];
@@ -271,7 +295,7 @@ QWidget* ConverterView::build_layers() {
         auto* scroll = new QScrollArea(outer);
         scroll->setWidget(inner);
         scroll->setWidgetResizable(true);
-        scroll->setMinimumHeight(220);
+        scroll->setMinimumHeight(160);
         outer_layout->addWidget(scroll);
     } else {
         inner->setParent(outer);
@@ -293,6 +317,8 @@ QWidget* ConverterView::build_items() {
     connect(item_list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         open_item(item_list_->indexOfTopLevelItem(item));
     });
+    // Enter on the selected item opens it too (and does not reach 変換, the default button).
+    item_list_->installEventFilter(this);
     add_select_buttons(layout);
     return outer;
 }
@@ -303,6 +329,18 @@ void ConverterView::open_item(int row) {
     CDmSelView view(item, this);
     runner_.run(view);
     refresh();
+}
+
+bool ConverterView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == item_list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* item = item_list_->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && item && item->isSelected()) {
+            open_item(item_list_->indexOfTopLevelItem(item));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ConverterView::add_select_buttons(QVBoxLayout* layout) {
@@ -464,6 +502,7 @@ void ConverterView::fill_list(QTreeWidget* list, const std::vector<SheetRow>& ro
         items << new QTreeWidgetItem(texts);
     }
     list->addTopLevelItems(items);
+    size_columns(list);
     list->setUpdatesEnabled(true);
 }
 
@@ -610,6 +649,13 @@ void ConverterView::search() {
     CSaerchName dlg(this);
     if (runner_.run(dlg) != QDialog::Accepted) return;
     search_and_add(model_, cp(dlg.text()));
+}
+
+void ConverterView::pick_municipalities() {
+    CAddSelDlg pick(host_, municipalities_of_area(load_municipality_table(host_), pick_list_area(model_)));
+    CAddSelView view(pick, this);
+    if (runner_.run(view) != QDialog::Accepted) return;
+    add_municipality_sheets(model_, pick.rows(), pick.chosen_codes());
 }
 
 void ConverterView::browse_output() {

@@ -60,6 +60,10 @@ public slots:
     // elsewhere they close it like 閉じる. Never while a conversion runs.
     void reject() override;
 
+protected:
+    // Enter on the selected row of the item list 1088 opens its item dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     QWidget* build_lists();
@@ -73,6 +77,8 @@ private:
     QWidget* build_buttons();
 
     void refresh();
+    // The first size: wide enough for the lists' columns where the screen allows.
+    void open_wide_enough();
     static void fill_list(QTreeWidget* list, const std::vector<SheetRow>& rows);
     static void fill_tree(QTreeWidget* tree, const std::vector<Mesh50mTrees::Node>& nodes);
     // The node of the current item of a tree, or nullopt.
@@ -84,6 +90,8 @@ private:
     void browse_output();
     // 1066 "市区町村検索" / "図名検索": CSaerchName, then the matching rows move.
     void search();
+    // 1066 "市区町村選択": CAddSelDlg, then the sheets meeting the chosen municipalities move.
+    void pick_municipalities();
 
     ConverterDialog& model_;
     DialogRunner& runner_;

@@ -1,9 +1,11 @@
 #include "app/dialog_runner.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
-#include <QUrl>
+
+#include "platform/desktop_open.h"
 
 namespace grivlet::app {
 
@@ -19,7 +21,8 @@ QString DialogRunner::choose_folder(QWidget* parent, const QString& title, const
 }
 
 bool DialogRunner::open_file(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The windows stay painted while the opener is watched.
+    return open_with_desktop(QFile::encodeName(path).toStdString(), [] { QCoreApplication::processEvents(); });
 }
 
 }  // namespace grivlet::app

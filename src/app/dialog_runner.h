@@ -28,8 +28,9 @@ public:
 
     // The folder browser; an empty string when cancelled.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start);
-    // Opens a file with the desktop's handler for its type (no shell involved).
-    // False when the desktop could not open it.
+    // Opens a file or folder with the desktop's handler for its type (no shell
+    // involved). False when the desktop could not open it (no opener, or the
+    // opener reported a failure).
     virtual bool open_file(const QString& path);
     // The progress window has just been drawn (after every update).
     virtual void progress_drawn(QWidget& /*window*/) {}

@@ -22,6 +22,7 @@
 #include "app/sel_map_root.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/converter_dialog.h"
+#include "dialogs/dataset_registry.h"
 
 namespace grivlet::app {
 
@@ -98,6 +99,8 @@ CGrivletDlg::CGrivletDlg(DialogRunner& runner, QWidget* parent)
                 button->setObjectName(QStringLiteral("button%1").arg(b.id));
                 // No button is the default button.
                 button->setAutoDefault(false);
+                if (const DialogSpec* def = spec_for_command(b.id); def && !dataset_available(def->id))
+                    button->setToolTip(qs(not_implemented_text()));
                 const int id = b.id;
                 connect(button, &QPushButton::clicked, this, [this, id] { run_command(id); });
                 inner->addWidget(button);
@@ -127,6 +130,8 @@ CGrivletDlg::CGrivletDlg(DialogRunner& runner, QWidget* parent)
     layout->addLayout(right, 0, 1);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 2);
+    // A fixed dialog, as its layout sizes it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QPushButton* CGrivletDlg::button(int id) const {
@@ -136,6 +141,11 @@ QPushButton* CGrivletDlg::button(int id) const {
 void CGrivletDlg::run_command(int command) {
     const DialogSpec* def = spec_for_command(command);
     if (!def) return;
+    // A data set whose converter is not built yet says so before any folder is asked for.
+    if (!dataset_available(def->id)) {
+        host_.notice(not_implemented_text());
+        return;
+    }
     CSelMapRoot select(runner_, this);
     select.set_prompt(u8(def->prompt));
     for (;;) {

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/dialog_runner.h"
+#include "app/log_window.h"
 #include "app/notice_dialogs.h"
 #include "app/qt_text.h"
 
@@ -74,7 +75,13 @@ void QtHost::progress_close() {
 }
 
 void QtHost::open_log(const std::filesystem::path& log_file) {
-    runner_.open_file(QFile::decodeName(QByteArray::fromStdString(log_file.native())));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(log_file.native()));
+    if (runner_.open_file(path)) return;
+    // No opener, or it failed: the program shows the log itself, so that a run
+    // never ends with nothing on screen.
+    NormalCursor cursor;
+    CLogWindow window(path, runner_, parent_);
+    runner_.run(window);
 }
 
 void QtHost::completion(const std::string& text) {

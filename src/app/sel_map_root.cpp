@@ -29,6 +29,9 @@ CSelMapRoot::CSelMapRoot(DialogRunner& runner, QWidget* parent)
     combo_->setObjectName(QStringLiteral("combo1064"));
     combo_->setMinimumWidth(380);
     combo_->setMaxVisibleItems(5);
+    // The field's width does not follow the longest remembered folder: the dialog keeps its size.
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(40);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
@@ -46,6 +49,8 @@ CSelMapRoot::CSelMapRoot(DialogRunner& runner, QWidget* parent)
     layout->addWidget(browse, 1, 1);
     layout->addWidget(cancel, 2, 1);
     layout->setColumnStretch(0, 1);
+    // A fixed dialog, as its layout sizes it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &CSelMapRoot::accept);
     connect(cancel, &QPushButton::clicked, this, &CSelMapRoot::reject);

@@ -36,6 +36,12 @@ CWorkJobView::CWorkJobView(QWidget* parent)
     layout->addWidget(percent_, 2, 1);
     layout->setColumnStretch(0, 1);
     setMinimumWidth(420);
+    // A caption bar with the title alone: no close box (closing does nothing
+    // during a run), no minimise or maximise box.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    setWindowFlag(Qt::WindowSystemMenuHint, false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
 void CWorkJobView::show_state(const ProgressState& state) {

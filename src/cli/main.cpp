@@ -9,8 +9,8 @@
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
-// an output folder another run holds); 3 the error log could not be created
-// or written.
+// an output folder that takes no files or that another run holds); 3 the error
+// log could not be created or written.
 //
 // Output folder and names are paths: passed on as the bytes given. SIGINT and
 // SIGTERM remove the temporary files of a run before the program ends.

@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "dialogs/cdm_dlg.h"
 #include "dialogs/cs50m_trees.h"
 #include "convert/mesh/mesh_datasets.h"
@@ -69,6 +71,9 @@ const DialogSpec& spec_of(std::string_view class_name) {
 }  // namespace
 
 std::string not_implemented_text() { return J("この形式の変換はまだ実装されていません。"); }
+std::string unwritable_folder_text(const std::filesystem::path& folder) {
+    return J("出力フォルダー ") + path_to_text(folder) + J(" に書き込めません。\n別なフォルダーを選択して下さい。");
+}
 std::string folder_in_use_text() {
     return J("出力フォルダーは他の変換が使用中です。\n別なフォルダーを選択して下さい。");
 }
@@ -341,6 +346,17 @@ int ConverterDialog::zone_for(const ConvertRequest& request) const {
 
 namespace {
 
+// Whether files can be made in folder: a probe file, created exclusively under
+// a private name, is removed again at once.
+bool folder_writable(const std::filesystem::path& folder) {
+    std::string name = (folder / ".grivlet-probe-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(name.c_str());
+    return true;
+}
+
 // The output folder text without one trailing separator (a lone separator,
 // the root, stays).
 std::string drop_trailing_separator(const std::string& text) {
@@ -391,6 +407,13 @@ ConvertOutcome ConverterDialog::convert() {
             host_.message_box(J("出力フォルダー見つからないか作成に失敗しました。\n別なフォルダーを選択して下さい。"));
             return ConvertOutcome::kRefused;
         }
+    }
+
+    // A folder that exists but takes no files (read-only) would convert
+    // nothing: refused, and not remembered.
+    if (!folder_writable(folder)) {
+        host_.message_box(unwritable_folder_text(folder));
+        return ConvertOutcome::kRefused;
     }
 
     // One run at a time writes into a folder: the lock is held until the

@@ -267,6 +267,8 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
 
 // The notice of a data set whose converter is not built yet.
 std::string not_implemented_text();  // "この形式の変換はまだ実装されていません。"
+// The refusal of an output folder that exists but takes no files.
+std::string unwritable_folder_text(const std::filesystem::path& folder);
 // The refusal of an output folder that another run is writing into.
 std::string folder_in_use_text();
 

@@ -28,7 +28,8 @@ public:
     virtual void progress_open() = 0;
     virtual void progress_update(const ProgressState& state) = 0;
     virtual void progress_close() = 0;
-    // Shows the error log of a run that had problems (the desktop's text handler).
+    // Shows the error log of a run that had problems: the desktop's text
+    // handler, or where that fails the program's own window; never nothing.
     virtual void open_log(const std::filesystem::path& log_file) = 0;
     // The completion notice (COkDlg, caption "変換終了"); returns when closed.
     virtual void completion(const std::string& text) = 0;

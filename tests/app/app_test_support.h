@@ -44,8 +44,9 @@ public:
         QString start;
     };
     std::vector<BrowseCall> browse_calls;
-    // Files handed to the desktop.
+    // Files handed to the desktop, and whether the desktop opens them.
     QStringList opened;
+    bool open_succeeds = true;
     // Called after every redraw of the progress window.
     std::function<void(QWidget&)> on_progress;
 
@@ -56,7 +57,7 @@ public:
     }
     bool open_file(const QString& path) override {
         opened << path;
-        return true;
+        return open_succeeds;
     }
     void progress_drawn(QWidget& window) override {
         if (on_progress) on_progress(window);

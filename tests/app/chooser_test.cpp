@@ -9,8 +9,10 @@
 #include <QTest>
 #include <memory>
 
+#include "app/commands.h"
 #include "app/grivlet_dlg.h"
 #include "dialogs/catalogue.h"
+#include "dialogs/dataset_registry.h"
 #include "app_test_support.h"
 
 namespace grivlet::app::test {
@@ -76,25 +78,63 @@ TEST_F(ChooserTest, ShowsTheElevenDataSetButtonsInTheirGroupsWithHelpAndQuit) {
     EXPECT_FALSE(groups.contains(QStringLiteral("数値地図　空間データ基盤")));
 }
 
+const DialogSpec* spec_of_command(int command) {
+    for (const DialogSpec& d : dialog_catalogue())
+        if (d.command == command) return &d;
+    return nullptr;
+}
+
+// What a data set whose converter is not built yet answers: the notice, before
+// any folder is asked for (the registry says which; as converters arrive the
+// notice goes by itself).
+void expect_not_implemented(ScriptedRunner& runner) {
+    runner.expect("CStartDlg", [](QDialog& d) {
+        EXPECT_EQ(label_text(d, "text1044"), QStringLiteral("この形式の変換はまだ実装されていません。"));
+        click(d, "button1");
+    });
+}
+
 // Each button starts its own data set's command: the input-folder dialog with
 // that data set's prompt (cancelled here, which returns to the chooser).
 TEST_F(ChooserTest, EachButtonAsksForTheFolderOfItsDataSet) {
     CGrivletDlg chooser(runner);
     for (const ShownButton& b : kShown) {
-        const DialogSpec* def = nullptr;
-        for (const DialogSpec& d : dialog_catalogue())
-            if (d.command == b.id) def = &d;
+        const DialogSpec* def = spec_of_command(b.id);
         ASSERT_NE(def, nullptr) << b.id;
-        runner.expect("CSelMapRoot", [def](QDialog& d) {
-            EXPECT_EQ(label_text(d, "text1044"), QString::fromStdString(def->prompt));
-            click(d, "button2");
-        });
+        if (dataset_available(def->id)) {
+            runner.expect("CSelMapRoot", [def](QDialog& d) {
+                EXPECT_EQ(label_text(d, "text1044"), QString::fromStdString(def->prompt));
+                click(d, "button2");
+            });
+            EXPECT_TRUE(chooser.button(b.id)->toolTip().isEmpty()) << b.id;
+        } else {
+            expect_not_implemented(runner);
+            EXPECT_EQ(chooser.button(b.id)->toolTip(), QStringLiteral("この形式の変換はまだ実装されていません。"))
+                << b.id;
+        }
         chooser.button(b.id)->click();
     }
     EXPECT_EQ(runner.seen.size(), static_cast<qsizetype>(std::size(kShown)));
     // Two prompts written out in full.
     EXPECT_EQ(find_dialog_spec("10000")->prompt, "数値地図10000の入っているフォルダーを指定してください");
     EXPECT_EQ(find_dialog_spec("jmc")->prompt, "JMCマップ（日本）の入っているフォルダーを指定してください");
+}
+
+// Every command-line word alike: a data set not converted yet says so once and
+// the command ends; no folder dialog, no loop.
+TEST_F(ChooserTest, DataSetsNotConvertedYetSayItBeforeAnyFolderIsAsked) {
+    CGrivletDlg chooser(runner);
+    for (const CommandWord& w : command_words()) {
+        const DialogSpec* def = spec_of_command(w.command);
+        ASSERT_NE(def, nullptr) << w.word;
+        if (dataset_available(def->id))
+            runner.expect("CSelMapRoot", [](QDialog& d) { click(d, "button2"); });
+        else
+            expect_not_implemented(runner);
+        chooser.run_argument(QString::fromLatin1(w.word.data(), static_cast<qsizetype>(w.word.size())));
+        EXPECT_TRUE(runner.done()) << w.word;
+    }
+    EXPECT_EQ(runner.seen.size(), static_cast<qsizetype>(command_words().size()));
 }
 
 TEST_F(ChooserTest, ContextMenuOpensTheVersionDialog) {

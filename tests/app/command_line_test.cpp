@@ -11,6 +11,7 @@
 #include "app/converter_view.h"
 #include "app/grivlet_dlg.h"
 #include "app_test_support.h"
+#include "dialogs/dataset_registry.h"
 
 namespace grivlet::app::test {
 namespace {
@@ -64,20 +65,30 @@ TEST_F(CommandLineTest, UnknownWordShowsTheMessageAndNeverTheChooser) {
 TEST_F(CommandLineTest, CapitalWordsRunTheirCommandsAndCancelEndsTheProgram) {
     struct Case {
         const char* argument;
+        const char* id;
         const char* prompt;
     };
     const Case cases[] = {
-        {"DM", "ディジタルマッピングデータの入っているフォルダーを指定してください"},
-        {"2500A", "数値地図2500（空間データ基盤）地理情報標準対応の入っているフォルダーを指定してください"},
-        {"25000", "数値地図25000（海岸線・行政界）（平成12年版以前の刊行）の\n入っているフォルダーを指定してください"},
+        {"DM", "dm", "ディジタルマッピングデータの入っているフォルダーを指定してください"},
+        {"2500A", "2500a", "数値地図2500（空間データ基盤）地理情報標準対応の入っているフォルダーを指定してください"},
+        {"25000", "25000", "数値地図25000（海岸線・行政界）（平成12年版以前の刊行）の\n入っているフォルダーを指定してください"},
     };
     for (const Case& c : cases) {
         runner.seen.clear();
-        runner.expect("CSelMapRoot", expect_prompt(c.prompt));
+        // A data set not converted yet says so instead of asking for a folder.
+        const bool built = dataset_available(c.id);
+        if (built) {
+            runner.expect("CSelMapRoot", expect_prompt(c.prompt));
+        } else {
+            runner.expect("CStartDlg", [](QDialog& d) {
+                EXPECT_EQ(label_text(d, "text1044"), QStringLiteral("この形式の変換はまだ実装されていません。"));
+                click(d, "button1");
+            });
+        }
         CGrivletApp app(runner);
         EXPECT_EQ(app.run({"grivlet", c.argument}), 0);
-        // Only the input-folder dialog ran: no chooser before or after it.
-        EXPECT_EQ(runner.seen, QStringList{"CSelMapRoot"}) << c.argument;
+        // Only that dialog ran: no chooser before or after it.
+        EXPECT_EQ(runner.seen, QStringList{built ? "CSelMapRoot" : "CStartDlg"}) << c.argument;
     }
 }
 

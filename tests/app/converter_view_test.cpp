@@ -129,9 +129,7 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
         for (const ButtonSpec& extra : def.buttons) {
             ASSERT_NE(b(extra.id), nullptr) << extra.id;
             EXPECT_EQ(b(extra.id)->text(), u8(extra.caption));
-            // 市区町村選択 has no pick list yet: disabled (its own test below).
-            const bool pick_list = def.id == "10m" && extra.id == 1066;
-            EXPECT_EQ(b(extra.id)->isEnabled(), extra.enabled && !pick_list) << extra.id;
+            EXPECT_EQ(b(extra.id)->isEnabled(), extra.enabled) << extra.id;
         }
         EXPECT_EQ(b(1)->text(), QStringLiteral("変換"));
         EXPECT_TRUE(b(1)->isDefault());
@@ -169,9 +167,9 @@ TEST_F(ConverterViewTest, RendersEveryCatalogueDialog) {
     }
 }
 
-// A button that would do nothing is disabled: 市区町村選択 of the 10 m land
-// use, whose pick list is not built. The text searches stay enabled. The
-// volcano dialog, which converts one sheet, selects one row at a time.
+// 1066 acts in every dialog that has it: the text searches and the 10 m land
+// use's pick list 市区町村選択. The volcano dialog, which converts one sheet,
+// selects one row at a time.
 TEST_F(ConverterViewTest, ButtonsThatActAndListsThatSelectOneRowWhereOneIsMeant) {
     auto button_1066 = [&](const std::string& id) {
         auto model = make_dialog(id, host);
@@ -179,7 +177,7 @@ TEST_F(ConverterViewTest, ButtonsThatActAndListsThatSelectOneRowWhereOneIsMeant)
         auto* b = view.findChild<QPushButton*>(QStringLiteral("button1066"));
         return b && b->isEnabled();
     };
-    EXPECT_FALSE(button_1066("10m"));
+    EXPECT_TRUE(button_1066("10m"));
     EXPECT_TRUE(button_1066("2500"));
     EXPECT_TRUE(button_1066("25000tx"));
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/converter_view.h"
@@ -81,6 +82,38 @@ TEST_F(DmViewTest, ItemListTicksAllAndTheItemDialogStoresItsRow) {
         });
         emit items->itemDoubleClicked(items->topLevelItem(0), 0);
         EXPECT_EQ(items->topLevelItem(0)->text(1), QString());
+        click(d, "button1084");
+    });
+    CGrivletDlg chooser(runner);
+    chooser.run_command(1085);
+    EXPECT_EQ(runner.seen, (QStringList{"CSelMapRoot", "CdmDlg", "CDmSelDlg", "CDmSelDlg"}));
+}
+
+// Enter on the selected item opens its dialog, as a double click does, and does
+// not reach 変換 (the default button: with no sheet chosen it would say so).
+TEST_F(DmViewTest, EnterOnTheSelectedItemOpensItsDialog) {
+    const auto input = work() / "dm";
+    std::filesystem::copy(grivlet::test::source_dir() / "samples" / "dm", input);
+    runner.expect("CSelMapRoot", [&](QDialog& d) {
+        child<QComboBox>(d, "combo1064")->setEditText(qpath(input));
+        click(d, "button1");
+    });
+    runner.expect("CdmDlg", [&](QDialog& d) {
+        auto& view = static_cast<ConverterView&>(d);
+        QTreeWidget* items = view.item_list();
+        ASSERT_NE(items, nullptr);
+        ASSERT_GE(items->topLevelItemCount(), 2);
+        view.show();
+        items->setFocus();
+        const QString code = items->topLevelItem(1)->text(0);
+        items->setCurrentItem(items->topLevelItem(1));
+        runner.expect("CDmSelDlg", [&](QDialog& sel) {
+            EXPECT_EQ(label_text(sel, "text1093"), code);
+            click(sel, "button2");
+        });
+        QTest::keyClick(items, Qt::Key_Return);
+        runner.expect("CDmSelDlg", [&](QDialog& sel) { click(sel, "button2"); });
+        QTest::keyClick(items, Qt::Key_Enter);
         click(d, "button1084");
     });
     CGrivletDlg chooser(runner);

@@ -11,6 +11,7 @@
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "support/unreadable.h"
 #include "writers/output_file.h"
 
 namespace grivlet {
@@ -263,6 +264,35 @@ TEST(DialogConvert, SettingsAreWrittenAfterAFailedRunAndReadBackByTheNextDialog)
     EXPECT_EQ(dlg->output_folder, (dir / "出力").string());
     EXPECT_EQ(dlg->layers()[6].name, "注記２");
     EXPECT_EQ(dlg->layers()[0].name, "all");
+}
+
+// An output folder that exists but takes no files would convert nothing:
+// refused with its name, nothing run, nothing remembered, no file left behind.
+TEST(DialogConvert, AFolderThatTakesNoFilesIsRefusedByNameAndNotRemembered) {
+    Fixture f("10000", four_sheets());
+    f.dlg->add({0});
+    const fs::path out = f.dir / "読み取り専用";
+    fs::create_directory(out);
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    f.dlg->output_folder = out.string() + "/";
+    {
+        test::AsUnprivileged unprivileged;
+        EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kRefused);
+    }
+    ASSERT_EQ(f.host.message_boxes.size(), 1u);
+    EXPECT_EQ(f.host.message_boxes[0],
+              J("出力フォルダー ") + path_to_text(out) + J(" に書き込めません。\n別なフォルダーを選択して下さい。"));
+    EXPECT_TRUE(f.data->runs.empty());
+    EXPECT_FALSE(f.dlg->running());
+    SettingsStore store(f.dir / "settings");
+    EXPECT_FALSE(store.read(J("Software\\Halvorn\\Plotmere\\S10000\\Parameters"), "OutputPath").has_value());
+
+    // Writable again: the run goes ahead and the probe leaves nothing behind.
+    fs::permissions(out, fs::perms::all);
+    EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kConverted);
+    EXPECT_EQ(f.data->runs.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST(DialogConvert, NamesOutsideCp932ReachTheRequestUnchanged) {
