@@ -4,9 +4,6 @@
 // kind, polygons whose fields come from records), in a temporary folder. A
 // garbled or cut file may log lines but must never crash; the sets read back
 // whole (invariants.h).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "convert/xml/boundary25000x_dataset.h"
 #include "convert/xml/jpgis_driver.h"
 #include "invariants.h"
+#include "work_folder.h"
 #include "platform/host.h"
 
 namespace {
@@ -25,27 +23,9 @@ namespace fs = std::filesystem;
 using namespace grivlet;
 using namespace grivlet::xml;
 
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-jpgis-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-        fs::create_directory(path / "out");
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& work_folder() {
-    static const WorkFolder folder;
-    return folder.path;
+    static const fuzz::WorkFolder folder("jpgis");
+    return folder.path();
 }
 
 // The same samples read as a coverage: areas under the dataset whose fields
@@ -94,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size) std::fwrite(data, 1, size, fp);
         std::fclose(fp);
     }
-    convert(boundary25000x_settings(), file, work_folder() / "out");
-    convert(coverage_settings(), file, work_folder() / "out");
+    const fs::path out = work_folder() / "out";
+    std::error_code ec;
+    fs::create_directory(out, ec);
+    convert(boundary25000x_settings(), file, out);
+    convert(coverage_settings(), file, out);
     return 0;
 }
