@@ -4,48 +4,31 @@
 // coverage with its tuple lists, or the inline short-encoded surfaces) into a
 // temporary folder. A garbled or cut file may log lines but must never crash;
 // the sets read back whole (invariants.h).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 
 #include "convert/xml/land_condition_dataset.h"
 #include "convert/xml/land_use_dataset.h"
 #include "invariants.h"
 #include "platform/host.h"
+#include "work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace grivlet;
 
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-land-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-        fs::create_directory(path / "in");
-        fs::create_directory(path / "out");
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
+// The work folder with its input folder "in" and output folder "out".
 const fs::path& work_folder() {
-    static const WorkFolder folder;
-    return folder.path;
+    static const fuzz::WorkFolder folder("land");
+    static const fs::path& path = [] () -> const fs::path& {
+        fs::create_directory(folder.path() / "in");
+        fs::create_directory(folder.path() / "out");
+        return folder.path();
+    }();
+    return path;
 }
 
 void convert(DataSet& data_set, int layers, const fs::path& in, const fs::path& out) {
