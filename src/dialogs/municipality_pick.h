@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/mesh/mesh_geometry.h"
 #include "platform/host.h"
 
 namespace grivlet {
@@ -23,12 +24,7 @@ class ConverterDialog;
 
 // A rectangle in metres of the area's plane zone: west and east are eastings,
 // south and north northings (the order of the sheets' "座標" column).
-struct PlaneBox {
-    double west = 0;
-    double south = 0;
-    double east = 0;
-    double north = 0;
-};
+using PlaneBox = mesh::Rect;
 
 struct Municipality {
     char area = 0;  // 'S', 'K' or 'C'

@@ -13,19 +13,24 @@
 namespace grivlet::app::test {
 namespace {
 
-using DmViewTest = AppTest;
+class DmViewTest : public AppTest {
+protected:
+    // The chooser's command for a copy of the DM sample, its dialog worked by handler.
+    void run_on_sample(ScriptedRunner::Handler handler) {
+        const auto input = work() / "dm";
+        std::filesystem::copy(grivlet::test::source_dir() / "samples" / "dm", input);
+        runner.expect("CSelMapRoot", [input](QDialog& d) {
+            child<QComboBox>(d, "combo1064")->setEditText(qpath(input));
+            click(d, "button1");
+        });
+        runner.expect("CdmDlg", std::move(handler));
+        CGrivletDlg chooser(runner);
+        chooser.run_command(1085);
+    }
+};
 
 TEST_F(DmViewTest, ItemListTicksAllAndTheItemDialogStoresItsRow) {
-    const auto input = work() / "dm";
-    std::filesystem::create_directories(input);
-    for (const auto& e : std::filesystem::directory_iterator(grivlet::test::source_dir() / "samples" / "dm"))
-        std::filesystem::copy_file(e.path(), input / e.path().filename());
-
-    runner.expect("CSelMapRoot", [&](QDialog& d) {
-        child<QComboBox>(d, "combo1064")->setEditText(qpath(input));
-        click(d, "button1");
-    });
-    runner.expect("CdmDlg", [&](QDialog& d) {
+    run_on_sample([&](QDialog& d) {
         auto& view = static_cast<ConverterView&>(d);
         QTreeWidget* items = view.item_list();
         ASSERT_NE(items, nullptr);
@@ -84,21 +89,13 @@ TEST_F(DmViewTest, ItemListTicksAllAndTheItemDialogStoresItsRow) {
         EXPECT_EQ(items->topLevelItem(0)->text(1), QString());
         click(d, "button1084");
     });
-    CGrivletDlg chooser(runner);
-    chooser.run_command(1085);
     EXPECT_EQ(runner.seen, (QStringList{"CSelMapRoot", "CdmDlg", "CDmSelDlg", "CDmSelDlg"}));
 }
 
 // Enter on the selected item opens its dialog, as a double click does, and does
 // not reach 変換 (the default button: with no sheet chosen it would say so).
 TEST_F(DmViewTest, EnterOnTheSelectedItemOpensItsDialog) {
-    const auto input = work() / "dm";
-    std::filesystem::copy(grivlet::test::source_dir() / "samples" / "dm", input);
-    runner.expect("CSelMapRoot", [&](QDialog& d) {
-        child<QComboBox>(d, "combo1064")->setEditText(qpath(input));
-        click(d, "button1");
-    });
-    runner.expect("CdmDlg", [&](QDialog& d) {
+    run_on_sample([&](QDialog& d) {
         auto& view = static_cast<ConverterView&>(d);
         QTreeWidget* items = view.item_list();
         ASSERT_NE(items, nullptr);
@@ -116,8 +113,6 @@ TEST_F(DmViewTest, EnterOnTheSelectedItemOpensItsDialog) {
         QTest::keyClick(items, Qt::Key_Enter);
         click(d, "button1084");
     });
-    CGrivletDlg chooser(runner);
-    chooser.run_command(1085);
     EXPECT_EQ(runner.seen, (QStringList{"CSelMapRoot", "CdmDlg", "CDmSelDlg", "CDmSelDlg"}));
 }
 
