@@ -108,6 +108,27 @@ TEST(XmlAccess, ExternalEntitiesAndTheNetworkAreNeverReached) {
     }
 }
 
+TEST(XmlAccess, NestedEntityDeclarationsDoNotBlowUp) {
+    // Ten levels of ten references each: 10^10 bytes if expanded. The parser's
+    // limits (lost with XML_PARSE_HUGE) refuse the document.
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        xml += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) xml += "&e" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    xml += "]>\n<r a=\"x&e10;y\"><t>a&e10;b</t></r>\n";
+    XmlDocument doc;
+    EXPECT_FALSE(doc.parse_text(xml));
+    XmlStreamReader reader;
+    ASSERT_TRUE(reader.open_memory(xml));
+    while (reader.next_element()) {
+        const XmlNode n = reader.expand();
+        EXPECT_LE(node_text_utf8(n).size(), 1000u);
+    }
+    EXPECT_TRUE(reader.failed());
+}
+
 TEST(XmlAccess, DocumentThatIsNotWellFormedFailsWithAReason) {
     TempDir dir;
     write_file(dir / "bad.xml", "<?xml version=\"1.0\"?>\n<a><b></a>\n");

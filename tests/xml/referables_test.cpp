@@ -68,8 +68,9 @@ TEST(Referables, RingVisitsGeneratorsLastToFirstReversingCurvesNamedWithC) {
     ASSERT_TRUE(l.refs.append_surface(l.refs.find(RefKind::kSurface, "s"), points, starts, missing));
     EXPECT_EQ(missing, Missing::kNone);
     // c3 reversed; c2 in stored order without its first point; c1 reversed
-    // without the first point taken from it (its last point).
-    EXPECT_EQ(xy(points), (std::vector<std::pair<double, double>>{{60, 6}, {50, 5}, {40, 4}, {10, 1}}));
+    // without the first point taken from it (its last point); the curves do
+    // not meet, so the ring is closed with its first point.
+    EXPECT_EQ(xy(points), (std::vector<std::pair<double, double>>{{60, 6}, {50, 5}, {40, 4}, {10, 1}, {60, 6}}));
     EXPECT_EQ(starts, std::vector<int>{0});
 }
 

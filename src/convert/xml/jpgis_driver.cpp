@@ -180,8 +180,10 @@ public:
     // element itself, -1 outside it.
     int enter(const XmlStreamReader& r) {
         const int depth = r.depth();
-        stack_.resize(static_cast<std::size_t>(depth));
-        stack_.emplace_back(r.name());
+        // The slots keep their storage from element to element.
+        const std::size_t slot = static_cast<std::size_t>(depth);
+        if (stack_.size() <= slot) stack_.resize(slot + 1);
+        stack_[slot].assign(r.name());
         const int d = static_cast<int>(dataset_.size()) - 1;
         if (d < 0) return -1;
         if (depth == d) {
@@ -233,6 +235,28 @@ private:
 
 enum class Relation { kOther, kPrefix, kFeature };
 
+// The rows (those on, when on is given) whose element path the current
+// element at relative depth k matches whole go to rows; true when it is the
+// beginning of a longer path of such a row.
+bool match_rows(const Walk& walk, int k, const std::vector<std::vector<std::string_view>>& paths,
+                const std::vector<int>* on, std::vector<std::size_t>& rows) {
+    rows.clear();
+    bool prefix = false;
+    const auto depth = static_cast<std::size_t>(k);
+    for (std::size_t row = 0; row < paths.size(); ++row) {
+        const auto& p = paths[row];
+        if ((on && !(*on)[row]) || p.size() < depth) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < depth && same; ++i) same = walk.relative(static_cast<int>(i) + 1) == p[i];
+        if (!same) continue;
+        if (p.size() == depth)
+            rows.push_back(row);
+        else
+            prefix = true;
+    }
+    return prefix;
+}
+
 }  // namespace
 
 bool JpgisJob::collect_referables(const JpgisFile& file) {
@@ -244,6 +268,7 @@ bool JpgisJob::collect_referables(const JpgisFile& file) {
     XmlStreamReader r;
     if (!r.open(file.path)) return false;
     Walk walk(settings_.dataset_path);
+    std::vector<std::size_t> rows;
     bool more = r.next_element();
     while (more) {
         const int k = walk.enter(r);
@@ -252,20 +277,9 @@ bool JpgisJob::collect_referables(const JpgisFile& file) {
             continue;
         }
         // How the element stands to the layer paths.
-        Relation rel = Relation::kOther;
-        for (std::size_t row = 0; row < layers.size(); ++row) {
-            const auto& p = paths[row];
-            if (p.size() < static_cast<std::size_t>(k)) continue;
-            bool same = true;
-            for (int i = 1; i <= k && same; ++i) same = walk.relative(i) == p[static_cast<std::size_t>(i - 1)];
-            if (!same) continue;
-            if (p.size() == static_cast<std::size_t>(k)) {
-                rel = Relation::kFeature;
-                ++progress_[row].count;
-            } else if (rel == Relation::kOther) {
-                rel = Relation::kPrefix;
-            }
-        }
+        const bool prefix = match_rows(walk, k, paths, nullptr, rows);
+        for (const std::size_t row : rows) ++progress_[row].count;
+        const Relation rel = !rows.empty() ? Relation::kFeature : prefix ? Relation::kPrefix : Relation::kOther;
         if (rel == Relation::kPrefix) {
             more = r.next_element();
             continue;
@@ -344,20 +358,7 @@ void JpgisJob::convert_features(const JpgisFile& file) {
             more = k < 0 && walk.off_path(r) ? r.skip_element() : r.next_element();
             continue;
         }
-        rows.clear();
-        bool prefix = false;
-        for (std::size_t row = 0; row < layers.size(); ++row) {
-            if (!on_[row]) continue;
-            const auto& p = paths[row];
-            if (p.size() < static_cast<std::size_t>(k)) continue;
-            bool same = true;
-            for (int i = 1; i <= k && same; ++i) same = walk.relative(i) == p[static_cast<std::size_t>(i - 1)];
-            if (!same) continue;
-            if (p.size() == static_cast<std::size_t>(k))
-                rows.push_back(row);
-            else
-                prefix = true;
-        }
+        const bool prefix = match_rows(walk, k, paths, &on_, rows);
         if (rows.empty()) {
             more = prefix ? r.next_element() : r.skip_element();
             continue;
@@ -388,6 +389,14 @@ void JpgisJob::convert_features(const JpgisFile& file) {
 void JpgisJob::skip(const JpgisFile& file, XmlNode feature, Missing why) {
     frame_.log().log(skipped_feature_text(path_to_text(file.path), attribute_text(feature, "id").value_or(""),
                                           missing_reason(why)));
+}
+
+std::int32_t JpgisJob::resolve(XmlNode feature, std::string_view element, RefKind kind, const JpgisFile& file) {
+    const XmlNode ref = select_one(feature, element);
+    const auto idref = attribute_utf8(ref, "idref");
+    const std::int32_t entry = idref ? referables_.find(kind, *idref) : -1;
+    if (entry < 0) skip(file, feature, !ref ? Missing::kGeometry : !idref ? Missing::kIdref : Missing::kReference);
+    return entry;
 }
 
 void JpgisJob::note_incomplete(const JpgisFile& file, XmlNode feature, Missing why) {
@@ -441,20 +450,9 @@ void JpgisJob::convert_point(const LayerDef& layer, ShapeWriter& w, XmlNode feat
         p = parse_position(node_text_utf8(c));
         found = true;
     } else if (settings_.points_by_reference) {
-        const XmlNode ref = select_one(feature, label);
-        const auto idref = attribute_utf8(ref, "idref");
-        if (ref && !idref) {
-            skip(file, feature, Missing::kIdref);
-            return;
-        }
-        if (idref) {
-            const std::int32_t entry = referables_.find(RefKind::kPoint, *idref);
-            if (entry < 0) {
-                skip(file, feature, Missing::kReference);
-                return;
-            }
-            found = referables_.point(entry, p);
-        }
+        const std::int32_t entry = resolve(feature, label, RefKind::kPoint, file);
+        if (entry < 0) return;
+        found = referables_.point(entry, p);
     }
     if (!found) {
         skip(file, feature, Missing::kGeometry);
@@ -475,21 +473,8 @@ void JpgisJob::convert_line(std::size_t row, const LayerDef& layer, ShapeWriter&
     if (ref_name.empty())
         ref_name = settings_.curve_reference_from_first_feature ? node_name(feature) + ".edge"
                                                                 : std::string(layer.geometry_label);
-    const XmlNode ref = select_one(feature, ref_name);
-    if (!ref) {
-        skip(file, feature, Missing::kGeometry);
-        return;
-    }
-    const auto idref = attribute_utf8(ref, "idref");
-    if (!idref) {
-        skip(file, feature, Missing::kIdref);
-        return;
-    }
-    const std::int32_t curve = referables_.find(RefKind::kCurve, *idref);
-    if (curve < 0) {
-        skip(file, feature, Missing::kReference);
-        return;
-    }
+    const std::int32_t curve = resolve(feature, ref_name, RefKind::kCurve, file);
+    if (curve < 0) return;
     points_.clear();
     Missing missing = Missing::kNone;
     referables_.append_curve(curve, false, false, points_, missing);
@@ -503,22 +488,10 @@ void JpgisJob::convert_line(std::size_t row, const LayerDef& layer, ShapeWriter&
 
 void JpgisJob::convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file) {
     const bool coverage = layer.surface_form == SurfaceForm::kCoverage;
-    const XmlNode ref =
-        select_one(feature, coverage ? std::string_view("jps:CV_GeometryValuePair.geometry") : layer.geometry_label);
-    if (!ref) {
-        skip(file, feature, Missing::kGeometry);
-        return;
-    }
-    const auto idref = attribute_utf8(ref, "idref");
-    if (!idref) {
-        skip(file, feature, Missing::kIdref);
-        return;
-    }
-    const std::int32_t surface = referables_.find(RefKind::kSurface, *idref);
-    if (surface < 0) {
-        skip(file, feature, Missing::kReference);
-        return;
-    }
+    const std::int32_t surface = resolve(
+        feature, coverage ? std::string_view("jps:CV_GeometryValuePair.geometry") : layer.geometry_label,
+        RefKind::kSurface, file);
+    if (surface < 0) return;
     points_.clear();
     starts_.clear();
     Missing missing = Missing::kNone;

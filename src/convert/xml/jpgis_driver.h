@@ -130,6 +130,9 @@ private:
     void convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file);
     void write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feature, int shape_kind);
     void coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32_t record);
+    // The entry named by the `idref` of the feature's child element; -1 with
+    // the feature's log line when there is none.
+    std::int32_t resolve(XmlNode feature, std::string_view element, RefKind kind, const JpgisFile& file);
     void skip(const JpgisFile& file, XmlNode feature, Missing why);
     void note_incomplete(const JpgisFile& file, XmlNode feature, Missing why);
     void widen(ShapeWriter& w, const ShapeHeader& h);

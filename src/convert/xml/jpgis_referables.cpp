@@ -203,8 +203,12 @@ bool Referables::append_surface(std::int32_t entry, std::vector<ShapePoint>& poi
             append_curve(curve, reversed, !first_generator, points, missing);
             first_generator = false;
         }
-        // A ring that gave no position is no ring.
-        if (points.size() > start) starts.push_back(static_cast<int>(start));
+        // A ring that gave no position is no ring; one whose curves do not
+        // meet is closed, as the shapefile format demands.
+        if (points.size() == start) continue;
+        const ShapePoint first = points[start];
+        if (first.x != points.back().x || first.y != points.back().y) points.push_back(first);
+        starts.push_back(static_cast<int>(start));
     }
     return true;
 }

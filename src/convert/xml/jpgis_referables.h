@@ -92,7 +92,8 @@ public:
     // each ring assembled from its generators, visited last to first: a
     // reference beginning with "c" is taken reversed, any other has its first
     // character dropped and is taken forward; after the first generator each
-    // one's first position is left out. Ring starts are appended to starts.
+    // one's first position is left out; a ring whose last position is not its
+    // first is closed with it. Ring starts are appended to starts.
     // False (nothing meaningful appended) when the surface has no exterior or a
     // generator names no curve; missing says which.
     bool append_surface(std::int32_t entry, std::vector<ShapePoint>& points, std::vector<int>& starts,
