@@ -9,6 +9,8 @@
 #include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/xml/boundary25000x_dataset.h"
+#include "convert/xml/framework25000a_dataset.h"
+#include "convert/xml/general500_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -32,9 +34,9 @@ const std::array<Entry, 20> kEntries = {{
     {"110", &make_landuse110_dataset},
     {"2500", nullptr},
     {"10m", &make_landuse10m_dataset},
-    {"25000a", nullptr},
+    {"25000a", &xml::make_framework25000a_dataset},
     {"2500a", nullptr},
-    {"500", nullptr},
+    {"500", &xml::make_general500_dataset},
     {"25000x", &xml::make_boundary25000x_dataset},
     {"25000tx", nullptr},
     {"5000tx", nullptr},
