@@ -132,7 +132,7 @@ TEST_F(InlineGdal, GeneralMapLayers) {
     EXPECT_EQ(peaks[0].fields.at("MEISHO"), "富士山");
     EXPECT_EQ(features(set("500", "tokosen"))[0].fields.at("HYOKOCHI"), "1000");
     const std::string info = test::ogr::ogrinfo({"-so", set("500", "toshi").string(), "toshi"}, false);
-    for (const char* line : {"Geometry: Point", "Feature Count: 2", "JINKOKBN: String (4.0)", "JINKO: Integer (10.0)"})
+    for (const char* line : {"Geometry: Point", "Feature Count: 2", "JINKOKBN: String (4.0)", "JINKO: Integer64 (10.0)"})
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
     EXPECT_NE(info.find("JGD2000"), std::string::npos) << info;
 }
