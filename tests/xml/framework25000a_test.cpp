@@ -7,13 +7,14 @@
 
 #include "platform/cp932.h"
 #include "platform/host.h"
+#include "support/shape_checks.h"
 #include "support/test_support.h"
 
 namespace grivlet::xml {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_bytes;
+using test::dbf_record_count;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
@@ -26,12 +27,6 @@ std::string document(const std::string& title_line, const std::string& crs, cons
 }
 
 std::string title(const std::string& name) { return "<title>数値地図25000（空間データ基盤）" + name + "</title>"; }
-
-std::uint32_t dbf_records(const fs::path& dbf) {
-    const auto b = read_bytes(dbf);
-    if (b.size() < 8) return 0;
-    return b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24;
-}
 
 ConvertRequest request(const Framework25000aDataSet& set, const fs::path& out, int issue) {
     ConvertRequest r;
@@ -106,7 +101,7 @@ TEST(Framework25000aRun, TheIssueDateChoosesTheSpellingOfTheElementNames) {
         Framework25000aDataSet set;
         ASSERT_TRUE(set.scan_folder(in.path(), host));
         EXPECT_TRUE(set.run(request(set, out.path(), issue), host));
-        EXPECT_EQ(dbf_records(out / "dourokukan.dbf"), issue == 0 ? 1u : 2u) << issue;
+        EXPECT_EQ(dbf_record_count(out / "dourokukan.dbf"), issue == 0 ? 1u : 2u) << issue;
         const std::string dbf = read_file(out / "dourokukan.dbf");
         EXPECT_EQ(dbf.find(" R1 ") != std::string::npos, issue == 0);
         EXPECT_EQ(dbf.find(" R2 ") != std::string::npos, issue == 1);
@@ -131,7 +126,7 @@ TEST(Framework25000aRun, RecordsPerNameAndRouteNumberAndFeaturesUnderTheRoot) {
     ASSERT_TRUE(set.scan_folder(in.path(), host));
     EXPECT_TRUE(set.run(request(set, out.path(), 0), host));
     // R1: two route numbers, no name; R2: two route numbers x two names.
-    EXPECT_EQ(dbf_records(out / "dourokukan.dbf"), 6u);
+    EXPECT_EQ(dbf_record_count(out / "dourokukan.dbf"), 6u);
     const std::string roads = read_file(out / "dourokukan.dbf");
     const std::size_t first = roads.find(J("甲"));
     ASSERT_NE(first, std::string::npos);
@@ -141,7 +136,7 @@ TEST(Framework25000aRun, RecordsPerNameAndRouteNumberAndFeaturesUnderTheRoot) {
     EXPECT_NE(third, std::string::npos);
     // Two names under the dataset and one directly under GI; the NEC and IBM
     // extensions of CP932 come through a document declared Shift_JIS.
-    EXPECT_EQ(dbf_records(out / "hashi.dbf"), 3u);
+    EXPECT_EQ(dbf_record_count(out / "hashi.dbf"), 3u);
     const std::string bridges = read_file(out / "hashi.dbf");
     EXPECT_NE(bridges.find(J("髙橋")), std::string::npos);
     EXPECT_LT(bridges.find(J("日本橋")), bridges.find(J("一石橋")));
@@ -164,7 +159,7 @@ TEST(Framework25000aRun, AbsentElementsAreLoggedAndSkipped) {
               J("入力ファイル ") + file + J(" に要素 /GI/dataset がありません。\r\n") + J("入力ファイル ") + file +
                   J(" の地物 R1 を変換できません（形状の要素がありません）。\r\n"));
     EXPECT_FALSE(fs::exists(out / "dourokukan.shp"));
-    EXPECT_EQ(dbf_records(out / "dourosetten.dbf"), 1u);
+    EXPECT_EQ(dbf_record_count(out / "dourosetten.dbf"), 1u);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include "convert/xml/inline_geometry.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
+#include "support/shape_checks.h"
 #include "support/test_support.h"
 
 namespace grivlet::xml {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_bytes;
+using test::dbf_record_count;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
@@ -32,12 +33,6 @@ std::string coordinates(const std::vector<const char*>& texts) {
 std::string boundary(const char* tag, const std::vector<const char*>& texts) {
     return std::string("<") + tag + "><generator><GM_OrientableCurve><segment><controlPoint>" + coordinates(texts) +
            "</controlPoint></segment></GM_OrientableCurve></generator></" + tag + ">";
-}
-
-std::uint32_t dbf_records(const fs::path& dbf) {
-    const auto b = read_bytes(dbf);
-    if (b.size() < 8) return 0;
-    return b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24;
 }
 
 TEST(General500Scan, WholeUtf8Prefix) {
@@ -125,8 +120,8 @@ TEST(General500Run, FeaturesWithoutGeometryAreSkippedAndLinesAndPolygonsLogged) 
               J("入力ファイル ") + a + J(" の地物 D1 を変換できません（形状の要素がありません）。\r\n") +
                   J("入力ファイル ") + a + J(" の地物 S1 を変換できません（形状の要素がありません）。\r\n") +
                   J("入力ファイル ") + path_to_text(in / "b.xml") + J(" に要素 /GI/dataset がありません。\r\n"));
-    EXPECT_EQ(dbf_records(out / "toshi.dbf"), 1u);
-    EXPECT_EQ(dbf_records(out / "doro.dbf"), 1u);
+    EXPECT_EQ(dbf_record_count(out / "toshi.dbf"), 1u);
+    EXPECT_EQ(dbf_record_count(out / "doro.dbf"), 1u);
     EXPECT_FALSE(fs::exists(out / "suibukuiki.shp"));
     EXPECT_TRUE(fs::exists(out / "toshi.prj"));
 }

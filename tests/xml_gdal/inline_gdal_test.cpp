@@ -3,11 +3,11 @@
 // decoded from CP932, a polygon with a hole oriented for shapefiles, the .prj.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ogr_read.h"
+#include "support/shape_checks.h"
 #include "support/test_support.h"
 
 namespace grivlet {
@@ -18,34 +18,8 @@ using test::ogr::Feature;
 using test::ogr::features;
 using test::TempDir;
 
-using Ring = std::vector<std::pair<double, double>>;
-
-// The rings of a POLYGON WKT.
-std::vector<Ring> rings_of(const std::string& wkt) {
-    std::vector<Ring> rings;
-    EXPECT_EQ(wkt.rfind("POLYGON ((", 0), 0u) << wkt;
-    for (std::size_t open = wkt.find('(', 9); open != std::string::npos; open = wkt.find('(', open + 1)) {
-        const std::size_t close = wkt.find(')', open);
-        std::istringstream ring(wkt.substr(open + 1, close - open - 1));
-        Ring r;
-        std::string pt;
-        while (std::getline(ring, pt, ',')) {
-            std::istringstream ps(pt);
-            double x = 0, y = 0;
-            ps >> x >> y;
-            r.emplace_back(x, y);
-        }
-        rings.push_back(r);
-    }
-    return rings;
-}
-
-// Twice the signed area: negative for clockwise.
-double area2(const Ring& r) {
-    double s = 0;
-    for (std::size_t k = 0; k + 1 < r.size(); ++k) s += r[k].first * r[k + 1].second - r[k + 1].first * r[k].second;
-    return s;
-}
+using test::Ring;
+using test::rings_of;
 
 class InlineGdal : public ::testing::Test {
 protected:
@@ -147,8 +121,8 @@ TEST_F(InlineGdal, WaterAreaWithAHoleIsValidAndOriented) {
         ASSERT_EQ(r.size(), 5u);
         EXPECT_EQ(r.front(), r.back());
     }
-    EXPECT_NEAR(area2(rings[0]), -2.0, 1e-9);  // the 1° square, clockwise
-    EXPECT_NEAR(area2(rings[1]), 2 * 0.04, 1e-9);  // the hole, counter-clockwise
+    EXPECT_NEAR(test::signed_area2(rings[0]), -2.0, 1e-9);  // the 1° square, clockwise
+    EXPECT_NEAR(test::signed_area2(rings[1]), 2 * 0.04, 1e-9);  // the hole, counter-clockwise
     EXPECT_EQ(test::ogr::sql_value(set("500", "suibukuiki"), "SELECT ST_IsValid(geometry) FROM suibukuiki"), "1");
 }
 

@@ -200,15 +200,7 @@ int Framework25000aDataSet::zone_code(const ConvertRequest& request) const {
 
 bool Framework25000aDataSet::run(const ConvertRequest& request, Host& host) {
     const bool after = request.options.empty() || request.options[0] == 0;
-    JpgisRun run;
-    for (const XmlSheet& s : xml_chosen_sheets(sheets_, request.sheets)) run.files.push_back({s.path, s.name, s.title, 0});
-    const std::size_t n = framework25000a_layers(after).size();
-    for (std::size_t i = 0; i < n; ++i) {
-        run.layer_on.push_back(i < request.layer_on.size() ? request.layer_on[i] : 1);
-        run.layer_names.push_back(i < request.layer_names.size() ? request.layer_names[i] : kDefaultNames[i]);
-    }
-    run.output_folder = request.output_folder;
-    run.zone = request.zone;
+    const JpgisRun run = inline_run_of(sheets_, request, kDefaultNames, framework25000a_layers(after).size());
     Framework25000aRules rules;
     return run_inline(framework25000a_settings(after), rules, run, host);
 }

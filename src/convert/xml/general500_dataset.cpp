@@ -131,15 +131,7 @@ std::vector<SheetRow> General500DataSet::sheet_rows() const {
 int General500DataSet::zone_code(const ConvertRequest&) const { return 2000; }
 
 bool General500DataSet::run(const ConvertRequest& request, Host& host) {
-    JpgisRun run;
-    for (const XmlSheet& s : xml_chosen_sheets(sheets_, request.sheets)) run.files.push_back({s.path, s.name, s.title, 0});
-    const std::size_t n = general500_layers().size();
-    for (std::size_t i = 0; i < n; ++i) {
-        run.layer_on.push_back(i < request.layer_on.size() ? request.layer_on[i] : 1);
-        run.layer_names.push_back(i < request.layer_names.size() ? request.layer_names[i] : kDefaultNames[i]);
-    }
-    run.output_folder = request.output_folder;
-    run.zone = request.zone;
+    const JpgisRun run = inline_run_of(sheets_, request, kDefaultNames, general500_layers().size());
     JpgisRules rules;
     return run_inline(general500_settings(), rules, run, host);
 }

@@ -142,6 +142,19 @@ std::string missing_context_text(const std::string& file, std::string_view path)
     return J("入力ファイル ") + file + J(" に要素 ") + utf8_to_cp932(path) + J(" がありません。\n");
 }
 
+JpgisRun inline_run_of(const std::vector<XmlSheet>& sheets, const ConvertRequest& request,
+                       const char* const* default_names, std::size_t rows) {
+    JpgisRun run;
+    for (const XmlSheet& s : xml_chosen_sheets(sheets, request.sheets)) run.files.push_back({s.path, s.name, s.title, 0});
+    for (std::size_t i = 0; i < rows; ++i) {
+        run.layer_on.push_back(i < request.layer_on.size() ? request.layer_on[i] : 1);
+        run.layer_names.push_back(i < request.layer_names.size() ? request.layer_names[i] : default_names[i]);
+    }
+    run.output_folder = request.output_folder;
+    run.zone = request.zone;
+    return run;
+}
+
 bool run_inline(const InlineSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host) {
     RunFrame frame(host, run.output_folder);
     if (!frame.begin()) return false;

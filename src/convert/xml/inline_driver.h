@@ -10,6 +10,7 @@
 
 #include "convert/xml/inline_geometry.h"
 #include "convert/xml/jpgis_driver.h"
+#include "convert/xml/xml_scan.h"
 
 namespace grivlet::xml {
 
@@ -26,6 +27,12 @@ struct InlineSettings {
 
 // Log line of a file without an element the conversion starts from.
 std::string missing_context_text(const std::string& file, std::string_view path);
+
+// What a request hands the run: the files of the chosen sheets, and per row of a
+// table of `rows` the flag and output name (default_names where the request
+// gives none).
+JpgisRun inline_run_of(const std::vector<XmlSheet>& sheets, const ConvertRequest& request,
+                       const char* const* default_names, std::size_t rows);
 
 // The whole run in the run frame. False when the run did not take place (the
 // error log could not be created).
