@@ -126,5 +126,32 @@ TEST(General500Run, FeaturesWithoutGeometryAreSkippedAndLinesAndPolygonsLogged) 
     EXPECT_TRUE(fs::exists(out / "toshi.prj"));
 }
 
+TEST(General500Run, EveryLayerOfAFileRunsFromZeroToAHundredPercent) {
+    TempDir in, out;
+    const std::string city = "<都市 id=\"T\"><点><position><coordinate>35 139</coordinate></position></点></都市>";
+    const std::string road = "<道路 id=\"D\"><線><segment><controlPoint>" + coordinates({"35 139", "36 140"}) +
+                             "</controlPoint></segment></線></道路>";
+    write_file(in / "a.xml", document("", city + road + city + city));
+    RecordingHost host;
+    General500DataSet set;
+    ASSERT_TRUE(set.scan_folder(in.path(), host));
+    ConvertRequest r;
+    r.sheets = set.sheet_rows();
+    r.output_folder = out.path();
+    EXPECT_TRUE(set.run(r, host));
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& p : host.progress_updates)
+        if (p.item == J("都市を変換しています") || p.item == J("道路を変換しています") ||
+            p.item == J("道路を読み込み中・・・"))
+            seen.emplace_back(p.item, p.bar);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {J("都市を変換しています"), 1}, {J("都市を変換しています"), 2}, {J("都市を変換しています"), 3},
+        {J("都市を変換しています"), 100}, {J("道路を読み込み中・・・"), 0}, {J("道路を変換しています"), 1},
+        {J("道路を変換しています"), 100}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(dbf_record_count(out / "toshi.dbf"), 3u);
+    EXPECT_FALSE(fs::exists(out / "toshi.prj"));  // no projection files chosen
+}
+
 }  // namespace
 }  // namespace grivlet::xml
