@@ -13,6 +13,8 @@
 #include "convert/xml/sdf25k_dataset.h"
 #include "convert/xml/land_condition_dataset.h"
 #include "convert/xml/land_use_dataset.h"
+#include "convert/xml/framework25000a_dataset.h"
+#include "convert/xml/general500_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -36,9 +38,9 @@ const std::array<Entry, 20> kEntries = {{
     {"110", &make_landuse110_dataset},
     {"2500", make_dm2500_dataset},
     {"10m", &make_landuse10m_dataset},
-    {"25000a", nullptr},
+    {"25000a", &xml::make_framework25000a_dataset},
     {"2500a", nullptr},
-    {"500", nullptr},
+    {"500", &xml::make_general500_dataset},
     {"25000x", &xml::make_boundary25000x_dataset},
     {"25000tx", &make_land_condition_dataset},
     {"5000tx", &make_land_use_dataset},

@@ -131,7 +131,7 @@ void XmlDocument::release() {
     doc_ = nullptr;
 }
 
-bool XmlDocument::load(const std::filesystem::path& file) {
+bool XmlDocument::load(const std::filesystem::path& file, const char* encoding) {
     release();
     reason_.clear();
     quiet_parser();
@@ -140,7 +140,7 @@ bool XmlDocument::load(const std::filesystem::path& file) {
         reason_ = "out of memory";
         return false;
     }
-    doc_ = xmlCtxtReadFile(ctxt, file.c_str(), nullptr, kParseOptions);
+    doc_ = xmlCtxtReadFile(ctxt, file.c_str(), encoding, kParseOptions);
     if (!doc_) reason_ = error_text(xmlCtxtGetLastError(ctxt));
     xmlFreeParserCtxt(ctxt);
     return doc_ != nullptr;

@@ -59,7 +59,8 @@ public:
 
     // Parses the file (any earlier content released). False when it is not
     // well-formed or cannot be read; parse_error_reason() then says why.
-    bool load(const std::filesystem::path& file);
+    // A given encoding ("CP932") overrides the one the document declares.
+    bool load(const std::filesystem::path& file, const char* encoding = nullptr);
     // Parses XML text from memory alike.
     bool parse_text(std::string_view xml);
     bool loaded() const { return doc_ != nullptr; }
