@@ -8,6 +8,7 @@
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
+#include "convert/xml/boundary25000x_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -34,7 +35,7 @@ const std::array<Entry, 20> kEntries = {{
     {"25000a", nullptr},
     {"2500a", nullptr},
     {"500", nullptr},
-    {"25000x", nullptr},
+    {"25000x", &xml::make_boundary25000x_dataset},
     {"25000tx", nullptr},
     {"5000tx", nullptr},
     {"dm", &dm::make_dm_dataset},

@@ -1,0 +1,157 @@
+// The JPGIS feature conversion, shared by every data set of that design: a
+// constant layer table per data set, one run over the selected files, one
+// writer per table row, and one converter per shape kind that turns the
+// feature elements of a layer into records.
+//
+// A file is read twice with the streaming reader: the first pass collects the
+// referable elements compactly by identifier (Referables) and proves the file
+// well-formed; the second expands one feature at a time and converts it in
+// place for every selected row whose element path it matches. Records reach
+// each writer in document order.
+//
+// A data set plugs in with a JpgisSettings (its constant settings) and, where its
+// rules differ, a JpgisRules subclass.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/xml/jpgis_layers.h"
+#include "convert/xml/jpgis_referables.h"
+#include "job/run_frame.h"
+#include "platform/host.h"
+#include "platform/xml_access.h"
+#include "writers/shape_writer.h"
+
+namespace grivlet::xml {
+
+// Which elements references can name.
+enum class ReferenceScope {
+    // every child of the dataset element with an `id`, in one shared index
+    kDatasetChildren,
+    // the children of the dataset element named by JpgisSettings::kind_names, one
+    // index per kind
+    kKinds,
+    // every element of the document with an `id` (a lookup by ID over the
+    // whole document), in one shared index
+    kDocument,
+};
+
+// Constant settings of one data set.
+struct JpgisSettings {
+    std::string_view dataset_path;            // absolute, "/acj:GI/dataset"
+    const std::vector<LayerDef>* layers = nullptr;
+    ReferenceScope scope = ReferenceScope::kDatasetChildren;
+    // kKinds: element names of the point, curve, surface and record kinds.
+    std::string_view kind_names[4] = {"jps:GM_Point", "jps:GM_Curve", "jps:GM_Surface", "jps:Record"};
+    std::string_view id_attribute = "id";
+    GeometryPaths paths;
+    RecordForm record_form = RecordForm::kEntryPerAttributes;
+    // Points: after the inline position under the label, the label's `idref`
+    // naming a point element.
+    bool points_by_reference = false;
+    // Lines: the curve reference element is named after the first feature of
+    // the layer in the file (its name + ".edge") instead of the label.
+    bool curve_reference_from_first_feature = false;
+    // Rows of kind 0 are neither created nor converted.
+    bool skip_table_only = false;
+};
+
+// One selected file.
+struct JpgisFile {
+    std::filesystem::path path;
+    std::string name;        // file name as program text (progress texts)
+    std::string sheet_name;  // map name (program text), where a layer writes it
+    int edition = 0;
+};
+
+// What the dialog hands the run.
+struct JpgisRun {
+    std::vector<JpgisFile> files;           // in list order
+    std::vector<int> layer_on;              // per table row
+    std::vector<std::string> layer_names;   // per table row: output base name (path text)
+    std::filesystem::path output_folder;
+    int zone = -1;
+};
+
+// The rules where a data set differs from the common conversion. Defaults:
+// one record per feature, field values from the feature's children.
+class JpgisRules {
+public:
+    virtual ~JpgisRules() = default;
+    // Records a feature gives, all with the same geometry (at least 1).
+    virtual int record_count(const LayerDef& layer, XmlNode feature);
+    // Sets the values of fields 1 … of record `record` (field 0, the ID, is
+    // set by the driver): from the feature's children: the text, or for a
+    // reference field the `idref` (with a code: of the first such child whose
+    // `idref` begins with the code); an absent child gives an empty value.
+    virtual void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer);
+};
+
+// Log line of a feature that is not converted (file path, feature id, reason;
+// all program text).
+std::string skipped_feature_text(const std::string& file, const std::string& id, const std::string& reason);
+// Log line of a feature written without a part its references name (a point
+// of a line, the record of a coverage element).
+std::string incomplete_feature_text(const std::string& file, const std::string& id, const std::string& reason);
+
+// One run over the files into the writers of the table rows. A data set whose
+// files need several readers drives convert_file per file itself.
+class JpgisJob {
+public:
+    JpgisJob(const JpgisSettings& settings, JpgisRules& rules, RunFrame& frame);
+    ~JpgisJob();
+
+    // Creates the writers of the selected rows (table order). False, with the
+    // line logged, when one could not be created: then no file is converted.
+    bool create_outputs(const JpgisRun& run);
+    // Reads one file: its referables, then its features into the writers.
+    // A file that is not well-formed logs "入力ファイル %s が開けません。" and
+    // writes nothing.
+    void convert_file(const JpgisFile& file);
+    // Closes every created writer (zone as given); false when one failed.
+    bool close_outputs(int zone);
+
+    ShapeWriter& writer(std::size_t row) { return writers_[row]; }
+    bool row_on(std::size_t row) const { return row < on_.size() && on_[row]; }
+    const Referables& referables() const { return referables_; }
+
+private:
+    struct LayerProgress;
+    bool collect_referables(const JpgisFile& file);
+    void convert_features(const JpgisFile& file);
+    void convert_feature(std::size_t row, XmlNode feature, const JpgisFile& file);
+    void convert_point(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file);
+    void convert_line(std::size_t row, const LayerDef& layer, ShapeWriter& w, XmlNode feature,
+                      const JpgisFile& file);
+    void convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file);
+    void write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feature, int shape_kind);
+    void coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32_t record);
+    // The entry named by the `idref` of the feature's child element; -1 with
+    // the feature's log line when there is none.
+    std::int32_t resolve(XmlNode feature, std::string_view element, RefKind kind, const JpgisFile& file);
+    void skip(const JpgisFile& file, XmlNode feature, Missing why);
+    void note_incomplete(const JpgisFile& file, XmlNode feature, Missing why);
+    void widen(ShapeWriter& w, const ShapeHeader& h);
+
+    const JpgisSettings& settings_;
+    JpgisRules& rules_;
+    RunFrame& frame_;
+    std::vector<int> on_;
+    std::vector<ShapeWriter> writers_;
+    std::vector<std::string> curve_reference_;  // per row, for curve_reference_from_first_feature
+    Referables referables_;
+    std::vector<ShapePoint> points_;
+    std::vector<int> starts_;
+    ShapeHeader header_;
+    std::unique_ptr<LayerProgress[]> progress_;
+};
+
+// The whole run in the run frame: begin, outputs, files, close, finish.
+// False when the run did not take place (the error log could not be created).
+bool run_jpgis(const JpgisSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host);
+
+}  // namespace grivlet::xml
