@@ -9,6 +9,7 @@
 #include "convert/legacy/jmc_job.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/xml/boundary25000x_dataset.h"
+#include "convert/xml/dm2500a_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -33,7 +34,7 @@ const std::array<Entry, 20> kEntries = {{
     {"2500", nullptr},
     {"10m", &make_landuse10m_dataset},
     {"25000a", nullptr},
-    {"2500a", nullptr},
+    {"2500a", &xml::make_dm2500a_dataset},
     {"500", nullptr},
     {"25000x", &xml::make_boundary25000x_dataset},
     {"25000tx", nullptr},
