@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::size_t kHeadLines = 200;
 constexpr std::size_t kMaxSheets = 200;
-// The area name starts 35 bytes after the title prefix (past the prefix and
-// the full-width blank that follows it).
+// The area name follows the title prefix, 35 bytes of program text.
 constexpr std::size_t kTitleSkip = 35;
 constexpr std::size_t kZoneSkip = 8;  // "<系番号>"
 
