@@ -248,16 +248,22 @@ TEST(Dm2500aRun, MissingBoundaryLineIsLoggedWithPolygonAndIdentifier) {
     const std::string area = "<水部区域 id=\"P1\">\n<種別>池</種別>\n<名称>甲池</名称>\n"
                              "<面><patch><boundary><exterior><generator idref=\"_B1\"/><generator idref=\"B9\"/>"
                              "</exterior></boundary></patch></面>\n</水部区域>\n";
-    write_file(in / "a.xml", file_text("水部界", area + line));
+    // An exterior without any line and an interior with one: a polygon of one
+    // ring, not an empty part before it.
+    const std::string hollow = "<水部区域 id=\"P2\">\n<面><patch><boundary><exterior><generator idref=\"B8\"/>"
+                               "</exterior><interior><generator idref=\"B1\"/></interior></boundary></patch></面>\n"
+                               "</水部区域>\n";
+    write_file(in / "a.xml", file_text("水部界", area + hollow + line));
     RecordingHost host;
     Dm2500aDataSet set;
     ASSERT_TRUE(set.scan_folder(in.path(), host));
     EXPECT_TRUE(set.run(request(set, out.path()), host));
     EXPECT_EQ(read_file(out / "errorlog.txt"),
-              J("入力ファイル ") + path_to_text(in / "a.xml") + J(" の面 P1 の境界線 B9 がありません。\r\n"));
-    // The line that comes after the polygon is found.
-    EXPECT_EQ(dbf_records(out / "suibukuiki.dbf"), 1u);
-    EXPECT_EQ(fs::file_size(out / "suibukuiki.shp"), 100u + 56 + 16 * 4);
+              J("入力ファイル ") + path_to_text(in / "a.xml") + J(" の面 P1 の境界線 B9 がありません。\r\n") +
+                  J("入力ファイル ") + path_to_text(in / "a.xml") + J(" の面 P2 の境界線 B8 がありません。\r\n"));
+    // The line that comes after the polygons is found; each record has one part.
+    EXPECT_EQ(dbf_records(out / "suibukuiki.dbf"), 2u);
+    EXPECT_EQ(fs::file_size(out / "suibukuiki.shp"), 100u + 2 * (56 + 16 * 4));
     EXPECT_EQ(dbf_records(out / "suibukai.dbf"), 1u);
 }
 

@@ -325,18 +325,19 @@ void Dm2500aJob::convert_polygon(std::size_t row, XmlNode feature, const Dm2500a
     if (!exterior) return skip(file, feature, J("面に外周がありません"));
     const std::string id = attribute_text(feature, "id").value_or("");
     points_.clear();
-    starts_.assign(1, 0);
+    starts_.clear();
     box_[0] = box_[1] = kBoxStart;
     box_[2] = box_[3] = -kBoxStart;
-    assemble_ring(exterior, id, file);
     interiors_.clear();
     select_all(feature, "面/patch/boundary/interior", interiors_);
-    for (std::size_t k = interiors_.size(); k-- > 0;) {
+    // The exterior, then the interiors last to first; a ring without points
+    // gives no part.
+    for (std::size_t k = interiors_.size() + 1; k-- > 0;) {
         const std::size_t at = points_.size();
-        assemble_ring(interiors_[k], id, file);
+        assemble_ring(k == interiors_.size() ? exterior : interiors_[k], id, file);
         if (points_.size() > at) starts_.push_back(static_cast<int>(at));
     }
-    if (points_.empty()) return skip(file, feature, J("形状の要素がありません"));
+    if (starts_.empty()) return skip(file, feature, J("形状の要素がありません"));
     ShapeWriter& w = writers_[row];
     widen_extent(w, box_);
     field_values(row, feature);
