@@ -28,11 +28,18 @@ std::string line_feature(const std::string& id, double x0, double y0, double x1,
     return s + "      </controlPoint>\n    </segment>\n  </線>\n</行政界>\n";
 }
 
-std::string h(int i, int j) { return "h" + std::to_string(i) + "_" + std::to_string(j); }
-std::string v(int i, int j) { return "v" + std::to_string(i) + "_" + std::to_string(j); }
+std::string edge(char kind, int i, int j) {
+    std::string s(1, kind);
+    s += std::to_string(i);
+    s += '_';
+    s += std::to_string(j);
+    return s;
+}
+std::string h(int i, int j) { return edge('h', i, j); }
+std::string v(int i, int j) { return edge('v', i, j); }
 
 std::string area(int i, int j) {
-    const std::string id = std::to_string(i) + "_" + std::to_string(j);
+    const std::string id = edge('_', i, j).substr(1);
     return "<行政区域 id=\"A" + id + "\">\n  <種別>市区町村</種別>\n  <行政コード>13101</行政コード>\n  <名称>見本区" + id +
            "</名称>\n  <面 id=\"S" + id + "\">\n    <patch>\n      <boundary>\n        <exterior>\n" +
            "          <generator idref=\"" + v(i, j) + "\"/>\n          <generator idref=\"" + h(i, j + 1) +
