@@ -4,12 +4,12 @@
 // holes counter-clockwise), the split of 行政区域 and the projection file.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ogr_read.h"
 #include "support/test_support.h"
+#include "support/wkt_rings.h"
 
 namespace grivlet {
 namespace {
@@ -18,33 +18,9 @@ namespace fs = std::filesystem;
 using test::ogr::features;
 using test::TempDir;
 
-using Ring = std::vector<std::pair<double, double>>;
-
-std::vector<Ring> rings_of(const std::string& wkt) {
-    std::vector<Ring> rings;
-    EXPECT_EQ(wkt.rfind("POLYGON ((", 0), 0u) << wkt;
-    for (std::size_t open = wkt.find('(', 9); open != std::string::npos; open = wkt.find('(', open + 1)) {
-        const std::size_t close = wkt.find(')', open);
-        std::istringstream ring(wkt.substr(open + 1, close - open - 1));
-        Ring r;
-        std::string pt;
-        while (std::getline(ring, pt, ',')) {
-            std::istringstream ps(pt);
-            double x = 0, y = 0;
-            ps >> x >> y;
-            r.emplace_back(x, y);
-        }
-        rings.push_back(r);
-    }
-    return rings;
-}
-
-// Twice the signed area: negative for clockwise.
-double area2(const Ring& r) {
-    double s = 0;
-    for (std::size_t k = 0; k + 1 < r.size(); ++k) s += r[k].first * r[k + 1].second - r[k + 1].first * r[k].second;
-    return s;
-}
+using test::area2;
+using test::Ring;
+using test::rings_of;
 
 class Dm2500aGdal : public ::testing::Test {
 protected:
