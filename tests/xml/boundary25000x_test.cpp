@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/cp932.h"
 #include "platform/host.h"
 #include "support/test_support.h"
@@ -87,15 +89,20 @@ TEST(Boundary25000xScan, ListsXmlFilesOfTheFolderAndItsVisibleSubfolders) {
     write_file(dir / "e.txt", file_text("己", ""));
     // The title further down than 200 lines after the first is not seen.
     write_file(dir / "far.xml", "<?xml version=\"1.0\"?>\n" + std::string(200, '\n') + file_text("庚", ""));
+    // A title at the start of a line of a megabyte: read in pieces, still found.
+    std::string one_line = file_text("辛", "");
+    std::replace(one_line.begin() + 40, one_line.end(), '\n', ' ');
+    write_file(dir / "long.xml", one_line.substr(0, one_line.find("<dataset>")) + std::string(1 << 20, ' ') + "\n");
 
     RecordingHost host;
     Boundary25000xDataSet set;
     ASSERT_TRUE(set.scan_folder(dir.path(), host));
     const auto rows = set.sheet_rows();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"A.XML", J("甲"), "000000"}));
     EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"b.xml", J("乙"), "000001"}));
-    EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"c.xml", J("丙"), "000002"}));
+    EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"long.xml", J("辛"), "000002"}));
+    EXPECT_EQ(rows[3].cells, (std::vector<std::string>{"c.xml", J("丙"), "000003"}));
     EXPECT_TRUE(host.message_boxes.empty());
 }
 

@@ -74,7 +74,9 @@ void JpgisRules::field_values(const LayerDef& layer, XmlNode feature, int, Shape
         } else {
             // The first reference that carries the field's own code: a section
             // with a bridge and a tunnel keeps both.
-            for (const XmlNode n : select_all(feature, f.xml_name)) {
+            nodes_.clear();
+            select_all(feature, f.xml_name, nodes_);
+            for (const XmlNode n : nodes_) {
                 const auto idref = attribute_utf8(n, "idref");
                 if (idref && idref->starts_with(f.code)) {
                     value = utf8_to_cp932(*idref);

@@ -89,6 +89,9 @@ public:
     // reference field the `idref` (with a code: of the first such child whose
     // `idref` begins with the code); an absent child gives an empty value.
     virtual void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer);
+
+private:
+    std::vector<XmlNode> nodes_;  // reused for every coded field
 };
 
 // Log line of a feature that is not converted (file path, feature id, reason;

@@ -20,7 +20,9 @@ std::vector<std::filesystem::path> list_xml_files(const std::filesystem::path& f
 
 bool read_head_lines(const std::filesystem::path& file, std::size_t max_more,
                      const std::function<bool(const std::string& line)>& line) {
-    LineReader reader;
+    // A document written on one line comes in pieces: a scan's memory stays
+    // bounded (the line count then counts pieces).
+    LineReader reader(LineRules{.max_line = std::size_t{64} << 10});
     if (!reader.open(file)) return false;
     std::string_view raw;
     if (!reader.next(raw)) return false;
