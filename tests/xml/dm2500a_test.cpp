@@ -267,5 +267,30 @@ TEST(Dm2500aRun, MissingBoundaryLineIsLoggedWithPolygonAndIdentifier) {
     EXPECT_EQ(dbf_records(out / "suibukai.dbf"), 1u);
 }
 
+TEST(Dm2500aRun, ProgressFollowsTheBodyEveryHundredFeatures) {
+    TempDir in, out;
+    std::string body;
+    for (int i = 0; i < 150; ++i)
+        body += "<駅 id=\"E" + std::to_string(i) + "\">\n<点><position><coordinate>1 2</coordinate></position></点>\n</駅>\n";
+    const std::string text = file_text("鉄道", body);
+    write_file(in / "a.xml", text);
+    RecordingHost host;
+    Dm2500aDataSet set;
+    ASSERT_TRUE(set.scan_folder(in.path(), host));
+    EXPECT_TRUE(set.run(request(set, out.path()), host));
+    // The bar shows the share of the body read up to the end of the 100th feature.
+    const std::size_t body_start = text.find("<駅");
+    std::size_t end_100 = body_start;
+    for (int i = 0; i < 100; ++i) end_100 = text.find("</駅>\n", end_100) + 6;
+    const auto total = static_cast<double>(text.size() - body_start);
+    const int bar = static_cast<int>((end_100 - body_start) * 100.0 / total);
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& p : host.progress_updates)
+        if (p.item.find(J("駅")) == 0) seen.emplace_back(p.item, p.bar);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{J("駅を変換しています..."), bar},
+                                                              {J("駅を変換しています...を変換しました"), bar}}));
+    EXPECT_EQ(dbf_records(out / "eki.dbf"), 150u);
+}
+
 }  // namespace
 }  // namespace grivlet::xml
