@@ -113,7 +113,9 @@ TEST(Dm2500aFeatures, FeaturesAreCutAtColumnZeroAndReadBackByOffset) {
     TempDir dir;
     const std::string first = "<鉄道 id=\"T1\">\n  <名称>甲線</名称>\n  </鉄道>\n</鉄道>\n";
     const std::string second = "<駅 id=\"E1\" >\r\n<名称>甲駅</名称>\r\n</駅>\r\n";
-    write_file(dir / "a.xml", file_text("鉄道", "<!-- no id here -->\n" + first + "between\n" + second +
+    const std::string one_line = "<駅 id=\"E3\"><名称>丙駅</名称></駅>\n";
+    const std::string empty = "<駅 id=\"E4\"/>\n";
+    write_file(dir / "a.xml", file_text("鉄道", "<!-- no id here -->\n" + first + "between\n" + second + one_line + empty +
                                                      "<駅 id=\"E2\">\n<名称>unfinished</名称>\n"));
     Dm2500aFeatureReader reader;
     ASSERT_TRUE(reader.open(dir / "a.xml"));
@@ -134,6 +136,10 @@ TEST(Dm2500aFeatures, FeaturesAreCutAtColumnZeroAndReadBackByOffset) {
     EXPECT_EQ(f.tag, "駅");
     EXPECT_EQ(f.text, "<駅 id=\"E1\" >\n<名称>甲駅</名称>\n</駅>\n");
     EXPECT_EQ(whole.substr(f.start, f.end - f.start), second);
+    ASSERT_TRUE(reader.next(f));  // a feature on one line ends on it
+    EXPECT_EQ(f.text, one_line);
+    ASSERT_TRUE(reader.next(f));
+    EXPECT_EQ(f.text, empty);
     EXPECT_FALSE(reader.next(f));  // the unfinished feature is dropped
 
     ASSERT_TRUE(reader.read_back(first_start, first_end, f));

@@ -119,18 +119,22 @@ bool Dm2500aFeatureReader::next(Dm2500aFeature& f) {
         f.start = before;
         break;
     }
-    while (lines_.next(line)) {
+    // A feature written on one line (or an empty element) ends on it; it would
+    // otherwise take the features after it up to the next closing tag of its kind.
+    bool closed = (line.ends_with("/>") && line.find('<', 1) == std::string_view::npos) ||
+                  (line.ends_with(">") && line.size() > tag_.size() + 3 &&
+                   line.substr(line.size() - tag_.size() - 3, 2) == "</" &&
+                   line.substr(line.size() - tag_.size() - 1, tag_.size()) == tag_);
+    while (!closed && lines_.next(line)) {
         append_lenient_utf8(current_, line);
         current_ += '\n';
-        if (line.size() >= 2 + tag_.size() && line.starts_with("</") &&
-            line.substr(2, tag_.size()) == tag_) {
-            f.end = lines_.position();
-            f.tag = tag_;
-            wrap_feature(current_, f);
-            return true;
-        }
+        closed = line.size() >= 2 + tag_.size() && line.starts_with("</") && line.substr(2, tag_.size()) == tag_;
     }
-    return false;
+    if (!closed) return false;
+    f.end = lines_.position();
+    f.tag = tag_;
+    wrap_feature(current_, f);
+    return true;
 }
 
 bool Dm2500aFeatureReader::read_back(std::uint64_t start, std::uint64_t end, Dm2500aFeature& f) {
