@@ -3,7 +3,7 @@
 // table values are checked byte for byte. Geometry is read back with GDAL in
 // tests/xml_gdal.
 #include "convert/xml/dm2500a_dataset.h"
-#include "convert/xml/dm2500a_features.h"
+#include "convert/xml/dm2500a_reader.h"
 
 #include <gtest/gtest.h>
 

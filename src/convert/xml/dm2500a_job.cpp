@@ -55,6 +55,32 @@ bool boundary_category(int category) {
     return category == 1 || category == 2 || category == 16 || category == 32 || category == 64;
 }
 
+// Progress and log texts, converted to program text once.
+struct Texts {
+    std::string loading = J("XMLファイルを読み込んでいます");
+    std::string reading = J("読み込み中...");
+    std::string converted = J("を変換しました");
+    std::string data_error = J("========== データエラー(XML) ========\n>>> ");
+    std::string rule = J("=====================================\n");
+    std::string overflow = J("========== 文字数オーバー ========\n>>> ");
+    std::string id = J("    ID = ");
+    std::string input = J("入力ファイル ");
+    std::string feature = J(" の地物 ");
+    std::string not_converted = J(" を変換できません（");
+    std::string not_converted_end = J("）。\n");
+    std::string area = J(" の面 ");
+    std::string boundary = J(" の境界線 ");
+    std::string missing = J(" がありません。\n");
+    std::string unreadable = J(" が読めません。\n");
+    std::string no_geometry = J("形状の要素がありません");
+    std::string no_exterior = J("面に外周がありません");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
 }  // namespace
 
 const std::vector<LayerDef>& dm2500a_layers() {
@@ -93,6 +119,12 @@ bool Dm2500aJob::create_outputs(const Dm2500aRun& run) {
     const auto& layers = dm2500a_layers();
     writers_ = std::vector<ShapeWriter>(layers.size());
     on_.assign(layers.size(), 0);
+    row_names_.clear();
+    row_messages_.clear();
+    for (const LayerDef& layer : layers) {
+        row_names_.push_back(J(layer.output_name));
+        row_messages_.push_back(row_names_.back() + J("を変換しています..."));
+    }
     for (std::size_t row = 0; row < layers.size(); ++row) {
         if (row >= run.layer_on.size() || !run.layer_on[row]) continue;
         const LayerDef& layer = layers[row];
@@ -129,7 +161,7 @@ bool Dm2500aJob::put_off(int category, std::string_view tag) const {
 void Dm2500aJob::convert_file(const Dm2500aFile& file) {
     CWorkJobDlg& progress = frame_.progress();
     progress.set_message(format1("%s ファイルを処理しています", file.name));
-    progress.advance(J("XMLファイルを読み込んでいます"), 0);
+    progress.advance(texts().loading, 0);
     if (!reader_.open(file.path)) {
         frame_.log().log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
         return;
@@ -140,7 +172,7 @@ void Dm2500aJob::convert_file(const Dm2500aFile& file) {
     category_ = reader_.read_header();
     progress.total = static_cast<std::int64_t>(reader_.size() - reader_.body_start());
     progress.done = 0;
-    message_ = J("読み込み中...");
+    message_ = texts().reading;
     std::uint64_t advanced_to = reader_.body_start();
     std::int64_t parsed = 0;
     Dm2500aFeature feature;
@@ -167,16 +199,16 @@ void Dm2500aJob::convert_file(const Dm2500aFile& file) {
         }
         if (parse(feature)) convert_rows(select_one(feature_doc_, "/GI"), true, file);
     }
-    progress.advance(message_ + J("を変換しました"), 0);
+    progress.advance(message_ + texts().converted, 0);
     reader_.close();
 }
 
 bool Dm2500aJob::parse(const Dm2500aFeature& feature) {
     if (feature_doc_.parse_text(feature.document)) return true;
     // One block, one problem.
-    frame_.log().log(J("========== データエラー(XML) ========\n>>> ") +
+    frame_.log().log(texts().data_error +
                      utf8_to_cp932(feature_doc_.parse_error_reason()) + "\n" + utf8_to_cp932(feature.text) +
-                     J("=====================================\n"));
+                     texts().rule);
     return false;
 }
 
@@ -188,7 +220,7 @@ void Dm2500aJob::convert_rows(XmlNode root, bool polygons, const Dm2500aFile& fi
         features_.clear();
         select_all(root, layer.element_path, features_);
         if (features_.empty()) continue;
-        message_ = J(layer.element_path) + J("を変換しています...");
+        message_ = row_messages_[row];
         for (const XmlNode feature : features_) {
             if (layer.kind == kPoints) convert_point(row, feature, file);
             else if (layer.kind == kLines) convert_line(row, feature, file);
@@ -207,8 +239,9 @@ void Dm2500aJob::register_boundary(XmlNode root, const Dm2500aFeature& feature) 
 }
 
 void Dm2500aJob::skip(const Dm2500aFile& file, XmlNode feature, const std::string& reason) {
-    frame_.log().log(J("入力ファイル ") + path_to_text(file.path) + J(" の地物 ") +
-                     attribute_text(feature, "id").value_or("") + J(" を変換できません（") + reason + J("）。\n"));
+    const Texts& t = texts();
+    frame_.log().log(t.input + path_to_text(file.path) + t.feature + attribute_text(feature, "id").value_or("") +
+                     t.not_converted + reason + t.not_converted_end);
 }
 
 void Dm2500aJob::field_values(std::size_t row, XmlNode feature) {
@@ -225,8 +258,8 @@ void Dm2500aJob::field_values(std::size_t row, XmlNode feature) {
             // One block, one problem.
             const std::string limit = format1("下記のデータは、文字長が%sバイトを超えたため切り捨てられます。\n",
                                               std::to_string(f.width));
-            frame_.log().log(J("========== 文字数オーバー ========\n>>> ") + limit + J(layer.output_name) +
-                             J("    ID = ") + id + "\n" + std::string(f.dbf_name) + " = " + value +
+            frame_.log().log(texts().overflow + limit + row_names_[row] + texts().id + id + "\n" +
+                             std::string(f.dbf_name) + " = " + value +
                              "\n=====================================\n");
         }
         // Cut at a whole character: no half of a double-byte character ends a field.
@@ -236,7 +269,7 @@ void Dm2500aJob::field_values(std::size_t row, XmlNode feature) {
 
 void Dm2500aJob::convert_point(std::size_t row, XmlNode feature, const Dm2500aFile& file) {
     const XmlNode node = select_one(feature, "点/position/coordinate");
-    if (!node) return skip(file, feature, J("形状の要素がありません"));
+    if (!node) return skip(file, feature, texts().no_geometry);
     const XmlPosition p = parse_position(node_text_utf8(node));
     ShapeWriter& w = writers_[row];
     const double box[4] = {p.x, p.y, p.x, p.y};
@@ -249,7 +282,7 @@ void Dm2500aJob::convert_line(std::size_t row, XmlNode feature, const Dm2500aFil
     const XmlNode control = select_one(feature, "線/segment/controlPoint");
     nodes_.clear();
     if (control) select_all(control, "column/direct/coordinate", nodes_);
-    if (nodes_.empty()) return skip(file, feature, J("形状の要素がありません"));
+    if (nodes_.empty()) return skip(file, feature, texts().no_geometry);
     points_.clear();
     box_[0] = box_[1] = kBoxStart;
     box_[2] = box_[3] = -kBoxStart;
@@ -277,17 +310,18 @@ void Dm2500aJob::assemble_ring(XmlNode ring, const std::string& polygon_id, cons
         const bool stored_order = ref->starts_with('_');
         const std::string_view id = stored_order ? std::string_view(*ref).substr(1) : std::string_view(*ref);
         const std::int32_t entry = boundaries_.lookup(id);
-        const auto missing = [&](const char* why) {
-            frame_.log().log(J("入力ファイル ") + path_to_text(file.path) + J(" の面 ") + polygon_id + J(" の境界線 ") +
-                             utf8_to_cp932(id) + J(why));
+        const auto missing = [&](const std::string& why) {
+            const Texts& t = texts();
+            frame_.log().log(t.input + path_to_text(file.path) + t.area + polygon_id + t.boundary + utf8_to_cp932(id) +
+                             why);
         };
         if (entry < 0) {
-            missing(" がありません。\n");
+            missing(texts().missing);
             continue;
         }
         const Span& s = spans_[static_cast<std::size_t>(entry)];
         if (!reader_.read_back(s.start, s.end, line) || !line_doc_.parse_text(line.document)) {
-            missing(" が読めません。\n");
+            missing(texts().unreadable);
             continue;
         }
         nodes_.clear();
@@ -322,7 +356,7 @@ void Dm2500aJob::convert_polygon(std::size_t row, XmlNode feature, const Dm2500a
         if (kind && (node_text_utf8(kind) == "大字・町丁目") != (row == kCityRow + 1)) return;
     }
     const XmlNode exterior = select_one(feature, "面/patch/boundary/exterior");
-    if (!exterior) return skip(file, feature, J("面に外周がありません"));
+    if (!exterior) return skip(file, feature, texts().no_exterior);
     const std::string id = attribute_text(feature, "id").value_or("");
     points_.clear();
     starts_.clear();
@@ -337,7 +371,7 @@ void Dm2500aJob::convert_polygon(std::size_t row, XmlNode feature, const Dm2500a
         assemble_ring(k == interiors_.size() ? exterior : interiors_[k], id, file);
         if (points_.size() > at) starts_.push_back(static_cast<int>(at));
     }
-    if (starts_.empty()) return skip(file, feature, J("形状の要素がありません"));
+    if (starts_.empty()) return skip(file, feature, texts().no_geometry);
     ShapeWriter& w = writers_[row];
     widen_extent(w, box_);
     field_values(row, feature);

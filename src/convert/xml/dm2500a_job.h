@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/xml/dm2500a_features.h"
+#include "convert/xml/dm2500a_reader.h"
 #include "convert/xml/jpgis_layers.h"
 #include "job/run_frame.h"
 #include "platform/host.h"
@@ -70,6 +70,8 @@ private:
     RunFrame& frame_;
     std::vector<int> on_;
     std::vector<ShapeWriter> writers_;
+    std::vector<std::string> row_names_;     // element names as program text
+    std::vector<std::string> row_messages_;  // "<element>を変換しています..."
     Dm2500aFeatureReader reader_;
     XmlDocument feature_doc_;
     XmlDocument line_doc_;

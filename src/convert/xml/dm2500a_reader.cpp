@@ -1,4 +1,4 @@
-#include "convert/xml/dm2500a_features.h"
+#include "convert/xml/dm2500a_reader.h"
 
 namespace grivlet::xml {
 namespace {
