@@ -15,6 +15,7 @@
 #include "convert/xml/land_use_dataset.h"
 #include "convert/xml/framework25000a_dataset.h"
 #include "convert/xml/general500_dataset.h"
+#include "convert/xml/dm2500a_dataset.h"
 
 namespace grivlet {
 namespace {
@@ -39,7 +40,7 @@ const std::array<Entry, 20> kEntries = {{
     {"2500", make_dm2500_dataset},
     {"10m", &make_landuse10m_dataset},
     {"25000a", &xml::make_framework25000a_dataset},
-    {"2500a", nullptr},
+    {"2500a", &xml::make_dm2500a_dataset},
     {"500", &xml::make_general500_dataset},
     {"25000x", &xml::make_boundary25000x_dataset},
     {"25000tx", &make_land_condition_dataset},

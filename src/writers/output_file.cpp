@@ -1,6 +1,7 @@
 #include "writers/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,25 @@ std::string random_suffix() {
     return s;
 }
 
+// SIGINT and SIGTERM held back while it lives: a temporary is created and
+// registered for the handler as one step, so a signal never comes between.
+class CleanupSignalsHeld {
+public:
+    CleanupSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~CleanupSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 }  // namespace
 
 bool OutputFile::create(const std::filesystem::path& final_path) {
@@ -75,6 +95,7 @@ bool OutputFile::create(const std::filesystem::path& final_path) {
     const std::string name = final_path.filename().string();
     // The temporary name stays within the 255 bytes a name may have.
     const std::string stem = name.substr(0, 200);
+    const CleanupSignalsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path temp = final_path.parent_path() / ("." + stem + "." + random_suffix());
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -97,7 +97,7 @@ private:
     Dm2500Reader reader_;
     ShapeWriter writer_;
     LineReader attr_;
-    IdIndex attribute_index_;
+    Dm2500IdIndex attribute_index_;
     PolygonRings rings_;
 };
 

@@ -39,12 +39,12 @@ ShapePoint body_point(const Dm2500Sheet& sheet, double north, double east) {
 
 }  // namespace
 
-void IdIndex::finish() {
+void Dm2500IdIndex::finish() {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::int64_t IdIndex::find(int id) const {
+std::int64_t Dm2500IdIndex::find(int id) const {
     auto it = std::upper_bound(entries_.begin(), entries_.end(), id,
                                [](int v, const auto& e) { return v < e.first; });
     if (it == entries_.begin()) return -1;

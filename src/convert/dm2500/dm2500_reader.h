@@ -43,7 +43,7 @@ struct Dm2500Sheet {
 
 // ID -> table position (or file offset). Filled in any order, sorted once by
 // finish(); of equal IDs the one added last is found.
-class IdIndex {
+class Dm2500IdIndex {
 public:
     void clear() { entries_.clear(); }
     void add(int id, std::int64_t value) { entries_.emplace_back(id, value); }
@@ -132,7 +132,7 @@ private:
     std::vector<ShapePoint> arc_points_;
     std::vector<FeatureRecord> features_;
     std::vector<int> references_;
-    IdIndex arc_index_, feature_index_;
+    Dm2500IdIndex arc_index_, feature_index_;
     int arc_counter_ = 0;
     int feature_counter_ = 0;
     bool extended_ = false;
