@@ -9,7 +9,7 @@
 
 #include "support/ogr_read.h"
 #include "support/test_support.h"
-#include "support/wkt_rings.h"
+#include "support/shape_checks.h"
 
 namespace grivlet {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using test::ogr::features;
 using test::TempDir;
 
-using test::area2;
+using test::signed_area2;
 using test::Ring;
 using test::rings_of;
 
@@ -75,8 +75,8 @@ TEST_F(Dm2500aGdal, PolygonBeforeItsBoundaryLinesKeepsThemAndAreasSplitByKind) {
     ASSERT_EQ(rings.size(), 2u) << town[0].geometry;
     for (const Ring& r : rings) EXPECT_EQ(r.front(), r.back()) << town[0].geometry;
     // Stored counter-clockwise and clockwise: written the other way round.
-    EXPECT_NEAR(area2(rings[0]), -2 * 10000.0, 1e-6);
-    EXPECT_NEAR(area2(rings[1]), 2 * 400.0, 1e-6);
+    EXPECT_NEAR(signed_area2(rings[0]), -2 * 10000.0, 1e-6);
+    EXPECT_NEAR(signed_area2(rings[1]), 2 * 400.0, 1e-6);
     for (const char* name : {"shikuiki", "azakuiki"})
         EXPECT_EQ(test::ogr::sql_value(set(name), std::string("SELECT ST_IsValid(geometry) FROM ") + name), "1");
 }
