@@ -80,7 +80,10 @@ public:
                              ShapePoint* points);
 
     // Formats the current values into one row. Returns how many number values did
-    // not fit their field (written as the overflow mark "*" x width).
+    // not fit their field (written as the overflow mark "*" x width); they are
+    // also counted per field and logged when the set is closed (close_set,
+    // close_table), so a driver may leave the result alone. A failed write
+    // shows at close().
     int write_attributes();
 
     // Finishes the set: headers patched, .prj for zone >= 0; no record: the set

@@ -75,12 +75,12 @@ test::CommandResult convert(const fs::path& in, const fs::path& out, const std::
 // with the [DBF] marks, and every row's first field is the 16-byte ID.
 TEST(Sdf25kLayers, RowsAreTheDialogsLayers) {
     const auto& layers = xml::sdf25k_layers();
-    const DialogSpec* spec = find_dialog_spec("25000b");
-    ASSERT_TRUE(spec);
-    ASSERT_EQ(layers.size(), spec->layers.size());
+    const DialogSpec* dialog = find_dialog_spec("25000b");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(layers.size(), dialog->layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        SCOPED_TRACE(spec->layers[i].caption);
-        EXPECT_EQ(layers[i].kind == xml::kTableOnly, spec->layers[i].table_only);
+        SCOPED_TRACE(dialog->layers[i].caption);
+        EXPECT_EQ(layers[i].kind == xml::kTableOnly, dialog->layers[i].table_only);
         ASSERT_FALSE(layers[i].fields.empty());
         EXPECT_LE(layers[i].fields.size(), 16u);
         EXPECT_EQ(layers[i].fields[0].dbf_name, "ID");
