@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QIcon>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QPixmap>
 #include <QTest>
 #include <cstdlib>
@@ -53,6 +55,17 @@ void screenshot(QWidget& window, const std::string& name) {
     QApplication::processEvents();
     const std::filesystem::path dir = grivlet::test::binary_dir() / "screenshots";
     std::filesystem::create_directories(dir);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // On an X display (scripts/screenshots: Xvfb with a window manager) the
+        // picture is the screen under the window's frame, as a user sees it.
+        QTest::qWait(400);  // the window manager puts its frame round the window
+        const QRect frame = window.frameGeometry();
+        const QPixmap framed = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
+                                                                           frame.width(), frame.height());
+        EXPECT_FALSE(framed.isNull());
+        EXPECT_TRUE(framed.save(qpath(dir / (name + ".png")), "PNG"));
+        return;
+    }
     const QPixmap content = window.grab();
     EXPECT_FALSE(content.isNull());
     // The offscreen platform draws no window frame: a plain caption bar with the
