@@ -10,6 +10,7 @@
 #include "convert/dm2500/dm2500_format.h"
 #include "convert/dm2500/dm2500_reader.h"
 #include "convert/dm2500/polygon_rings.h"
+#include "job/error_log.h"
 #include "dm2500/dm2500_test_support.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
@@ -102,52 +103,72 @@ protected:
         return cp932_to_utf8(test::read_file(out_.path() / "errorlog.txt"));
     }
     fs::path file(const char* name) { return in_.path() / name; }
+    // A file into its table, its problems into the log as a layer with the
+    // report flag (or without) writes them.
+    bool read_arcs(const fs::path& path, bool report) {
+        return logged(reader_.read_arc_file(sheet_, path, arcs_), arcs_.problems, report);
+    }
+    bool read_nodes(const fs::path& path, bool report) {
+        return logged(reader_.read_node_file(sheet_, path, features_), features_.problems, report);
+    }
+    bool read_points(const fs::path& path, bool report) {
+        return logged(reader_.read_point_file(sheet_, path, features_), features_.problems, report);
+    }
+    bool read_polygons(const fs::path& path, bool report) {
+        return logged(reader_.read_polygon_file(sheet_, path, arcs_, features_), features_.problems, report);
+    }
+    bool logged(bool ok, const Dm2500Problems& problems, bool report) {
+        problems.replay(report, log_);
+        return ok;
+    }
 
     test::TempDir in_, out_;
     ErrorLog log_;
-    Dm2500Reader reader_{log_};
+    Dm2500Reader reader_;
+    Dm2500ArcTable arcs_;
+    Dm2500FeatureTable features_;
     Dm2500Sheet sheet_;
 };
 
 TEST_F(Dm2500ReaderTest, ArcsWithPointsRelativeToTheSheetOrigin) {
     write_records(file("A.ARC"), 2, cat({arc(2101, 0, 3, {{1.5, 0.5}, {2, 1}}), arc(2101, 5, 4, {{0, 0}})}));
-    ASSERT_TRUE(reader_.read_arc_file(sheet_, file("A.ARC"), true));
-    ASSERT_EQ(reader_.arcs().size(), 2u);
-    const ArcRecord& a = reader_.arcs()[0];
+    ASSERT_TRUE(read_arcs(file("A.ARC"), true));
+    ASSERT_EQ(arcs_.arcs.size(), 2u);
+    const ArcRecord& a = arcs_.arcs[0];
     EXPECT_STREQ(a.label, "L2101");
     EXPECT_EQ(a.code, 2101);
     EXPECT_EQ(a.id, 3);
     EXPECT_EQ(a.number, 1);
     EXPECT_EQ(a.count, 2);
-    EXPECT_EQ(reader_.arc_points()[0].x, -1.5);
-    EXPECT_EQ(reader_.arc_points()[0].y, 11.5);
-    EXPECT_EQ(reader_.arcs()[1].number, 2);
-    EXPECT_EQ(reader_.arcs()[1].tag, 5);
-    EXPECT_EQ(reader_.arc_position(4), 1);
-    EXPECT_EQ(reader_.arc_position(5), -1);
+    EXPECT_EQ(arcs_.points[0].x, -1.5);
+    EXPECT_EQ(arcs_.points[0].y, 11.5);
+    EXPECT_EQ(arcs_.arcs[1].number, 2);
+    EXPECT_EQ(arcs_.arcs[1].tag, 5);
+    EXPECT_EQ(arcs_.position(4), 1);
+    EXPECT_EQ(arcs_.position(5), -1);
 }
 
 TEST_F(Dm2500ReaderTest, IdsApartByTheIndexSizeStayApart) {
     // 5 and 262149 share their low 18 bits.
     write_records(file("A.ARC"), 2, cat({arc(1101, 0, 5, {{0, 0}, {0, 1}}), arc(1101, 0, 262149, {{0, 1}, {0, 0}})}));
     write_records(file("A.PGN"), 2, cat({polygon(1101, 7, {5}), polygon(1101, 262151, {262149})}));
-    ASSERT_TRUE(reader_.read_arc_file(sheet_, file("A.ARC"), true));
-    EXPECT_EQ(reader_.arc_position(5), 0);
-    EXPECT_EQ(reader_.arc_position(262149), 1);
-    ASSERT_TRUE(reader_.read_polygon_file(sheet_, file("A.PGN"), true));
-    EXPECT_EQ(reader_.feature_position(7), 0);
-    EXPECT_EQ(reader_.feature_position(262151), 1);
+    ASSERT_TRUE(read_arcs(file("A.ARC"), true));
+    EXPECT_EQ(arcs_.position(5), 0);
+    EXPECT_EQ(arcs_.position(262149), 1);
+    ASSERT_TRUE(read_polygons(file("A.PGN"), true));
+    EXPECT_EQ(features_.position(7), 0);
+    EXPECT_EQ(features_.position(262151), 1);
     // Of two records with one ID, the later one is found.
     write_records(file("B.ARC"), 2, cat({arc(1101, 0, 9, {{0, 0}}), arc(1102, 0, 9, {{0, 0}})}));
-    ASSERT_TRUE(reader_.read_arc_file(sheet_, file("B.ARC"), true));
-    EXPECT_EQ(reader_.arc_position(9), 1);
+    ASSERT_TRUE(read_arcs(file("B.ARC"), true));
+    EXPECT_EQ(arcs_.position(9), 1);
 }
 
 TEST_F(Dm2500ReaderTest, StopsAtALineOfTheWrongKind) {
     write_records(file("A.ARC"), 2, cat({arc(2101, 0, 1, {{0, 0}}), {"P2101,0,2,1", "0,0"}}));
-    EXPECT_FALSE(reader_.read_arc_file(sheet_, file("A.ARC"), false));
+    EXPECT_FALSE(read_arcs(file("A.ARC"), false));
     write_records(file("A.PNT"), 2, {"P2420,1,0,0", "X2420,2,0,0"});
-    EXPECT_FALSE(reader_.read_point_file(sheet_, file("A.PNT"), false));
+    EXPECT_FALSE(read_points(file("A.PNT"), false));
     const std::string p = file("A.ARC").string(), q = file("A.PNT").string();
     EXPECT_EQ(log_text(), p + " の読み込み中にP2101,0,2,1 でストップしました。\r\n" + q +
                               " の読み込み中に X2420,2,0,0 でストップしました。\r\n");
@@ -157,16 +178,16 @@ TEST_F(Dm2500ReaderTest, FilesThatEndEarly) {
     // The header promises more than the file holds: inside an arc's points,
     // before a record, and inside a node's extra lines.
     write_records(file("A.ARC"), 1, {"L2101,0,1,3", "0,0", "1,1"});
-    EXPECT_FALSE(reader_.read_arc_file(sheet_, file("A.ARC"), false));
+    EXPECT_FALSE(read_arcs(file("A.ARC"), false));
     write_records(file("B.ARC"), 3, arc(2101, 0, 1, {{0, 0}}));
-    EXPECT_FALSE(reader_.read_arc_file(sheet_, file("B.ARC"), false));
+    EXPECT_FALSE(read_arcs(file("B.ARC"), false));
     write_records(file("A.NOD"), 1, {"1,1,0,0"}, 1);
-    EXPECT_TRUE(reader_.read_node_file(sheet_, file("A.NOD"), false));
+    EXPECT_TRUE(read_nodes(file("A.NOD"), false));
     // Report flag: a missing file and a zero count are logged only with it.
-    EXPECT_FALSE(reader_.read_arc_file(sheet_, file("NONE.ARC"), false));
-    EXPECT_FALSE(reader_.read_arc_file(sheet_, file("NONE.ARC"), true));
+    EXPECT_FALSE(read_arcs(file("NONE.ARC"), false));
+    EXPECT_FALSE(read_arcs(file("NONE.ARC"), true));
     write_records(file("Z.PGN"), 0, {});
-    EXPECT_FALSE(reader_.read_polygon_file(sheet_, file("Z.PGN"), true));
+    EXPECT_FALSE(read_polygons(file("Z.PGN"), true));
     EXPECT_EQ(log_text(), file("A.ARC").string() + " のレコード数が違います。\r\n" + file("B.ARC").string() +
                               " のレコード数が違います。\r\n" + file("NONE.ARC").string() +
                               " がオープン出来ません。\r\n" + file("Z.PGN").string() + " のレコード数が０です。\r\n");
@@ -176,33 +197,33 @@ TEST_F(Dm2500ReaderTest, ExtendedNodesSkipTheirExtraLines) {
     // Line feeds alone end the lines here; CR LF elsewhere.
     const std::string h = "DM2500,S,T,0,2,1,9,0,-36000,-8000,-34500,-6000\n";
     test::write_file(file("A.NOD"), h + "1,2,2,1.5,0.5\nskip\nskip\n2,1,0,3,4");
-    ASSERT_TRUE(reader_.read_node_file(sheet_, file("A.NOD"), false));
-    EXPECT_TRUE(reader_.extended());
-    ASSERT_EQ(reader_.features().size(), 2u);
-    EXPECT_EQ(reader_.features()[0].tag, 2);
-    EXPECT_EQ(reader_.features()[0].extra, 2);
-    EXPECT_EQ(reader_.features()[0].x, -1.5);
-    EXPECT_EQ(reader_.features()[1].id, 2);
-    EXPECT_EQ(reader_.features()[1].y, 13);
+    ASSERT_TRUE(read_nodes(file("A.NOD"), false));
+    EXPECT_TRUE(features_.extended);
+    ASSERT_EQ(features_.features.size(), 2u);
+    EXPECT_EQ(features_.features[0].tag, 2);
+    EXPECT_EQ(features_.features[0].extra, 2);
+    EXPECT_EQ(features_.features[0].x, -1.5);
+    EXPECT_EQ(features_.features[1].id, 2);
+    EXPECT_EQ(features_.features[1].y, 13);
     // One extra line missing at the end.
     test::write_file(file("B.NOD"), h + "1,2,2,1.5,0.5\r\nskip\r\n");
-    EXPECT_FALSE(reader_.read_node_file(sheet_, file("B.NOD"), false));
+    EXPECT_FALSE(read_nodes(file("B.NOD"), false));
 }
 
 TEST_F(Dm2500ReaderTest, PolygonNamingAMissingArcIsDroppedAlone) {
     write_records(file("A.ARC"), 2, cat({arc(1101, 0, 11, {{0, 0}, {0, 1}}), arc(1101, 0, 12, {{0, 1}, {0, 0}})}));
     write_records(file("A.PGN"), 3,
                   cat({polygon(1101, 1, {11, -12}), polygon(1101, 2, {11, 12, -99, 11}), polygon(1102, 3, {12})}));
-    ASSERT_TRUE(reader_.read_arc_file(sheet_, file("A.ARC"), true));
-    ASSERT_TRUE(reader_.read_polygon_file(sheet_, file("A.PGN"), true));
-    ASSERT_EQ(reader_.features().size(), 2u);
-    EXPECT_EQ(reader_.features()[1].id, 3);
-    EXPECT_EQ(reader_.features()[1].number, 3);  // the dropped one's number stays used
-    EXPECT_EQ(reader_.features()[1].ref_count, 1);
-    EXPECT_EQ(reader_.references()[static_cast<std::size_t>(reader_.features()[1].ref_first)], 12);
+    ASSERT_TRUE(read_arcs(file("A.ARC"), true));
+    ASSERT_TRUE(read_polygons(file("A.PGN"), true));
+    ASSERT_EQ(features_.features.size(), 2u);
+    EXPECT_EQ(features_.features[1].id, 3);
+    EXPECT_EQ(features_.features[1].number, 3);  // the dropped one's number stays used
+    EXPECT_EQ(features_.features[1].ref_count, 1);
+    EXPECT_EQ(features_.references[static_cast<std::size_t>(features_.features[1].ref_first)], 12);
     // The dropped polygon's ID points nowhere (not at the slot polygon 3 took).
-    EXPECT_EQ(reader_.feature_position(2), -1);
-    EXPECT_EQ(reader_.feature_position(3), 1);
+    EXPECT_EQ(features_.position(2), -1);
+    EXPECT_EQ(features_.position(3), 1);
     EXPECT_EQ(log_text(), file("A.PGN").string() +
                               " :: CODE=1101 , ID=2 (ARCID=99) に対するラインレコードがありません。\r\n");
 }
@@ -211,7 +232,7 @@ TEST_F(Dm2500ReaderTest, TableCapacitiesStopTheFile) {
     std::vector<std::string> body;
     for (std::size_t i = 0; i <= Dm2500Limits::kFeatures; ++i) body.push_back("P1," + std::to_string(i) + ",0,0");
     write_records(file("A.PNT"), static_cast<int>(body.size()), body);
-    EXPECT_FALSE(reader_.read_point_file(sheet_, file("A.PNT"), false));
+    EXPECT_FALSE(read_points(file("A.PNT"), false));
     EXPECT_NE(log_text().find(" を処理中にポイント数がオーバーしました。"), std::string::npos);
 }
 
@@ -233,10 +254,10 @@ protected:
                            arc(1, 0, 30, {{20, 2}, {22, 2}, {22, 4}, {20, 4}, {20, 2}}),
                            arc(1, 6, 6, {{0, 0}, {2, 2}}), arc(1, 7, 7, {{0, 0}, {2, 2}}),
                            arc(1, 6, 8, {{0, 0}, {20, 2}})}));
-        ASSERT_TRUE(reader_.read_arc_file(sheet_, file("A.ARC"), true));
+        ASSERT_TRUE(read_arcs(file("A.ARC"), true));
     }
     PolygonRings::Result assemble(std::vector<int> refs) {
-        return rings_.assemble(refs.data(), static_cast<int>(refs.size()), reader_);
+        return rings_.assemble(refs.data(), static_cast<int>(refs.size()), arcs_);
     }
     std::vector<int> ring_sizes() {
         std::vector<int> sizes;

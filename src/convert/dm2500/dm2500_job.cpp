@@ -86,13 +86,29 @@ std::filesystem::path dm2500_file(const std::filesystem::path& folder, std::stri
     return folder / std::filesystem::path(std::string(relative));
 }
 
+// One output set of the run: a layer (or layer 1's names table), its
+// writer, its tables' slots, the running numbers of the sheets before, and
+// its log lines, held until the sets are closed in layer order.
+struct Dm2500Job::Output {
+    const Dm2500Layer* def = nullptr;
+    int step = 10;
+    bool created = false;
+    std::string status;  // progress text
+    Dm2500Reads reads;
+    int arc_base = 0, feature_base = 0;
+    ShapeWriter writer;
+    Dm2500Problems log;
+};
+
 Dm2500Job::Dm2500Job(Progress& progress, ErrorLog& log, std::filesystem::path output_folder)
-    : progress_(progress), log_(log), output_folder_(std::move(output_folder)), reader_(log) {}
+    : progress_(progress), log_(log), output_folder_(std::move(output_folder)) {}
+
+Dm2500Job::~Dm2500Job() = default;
 
 void Dm2500Job::load_sheet_table(const std::filesystem::path& input_folder, const std::vector<std::string>& names) {
     sheets_.clear();
-    writer_.extent[0] = writer_.extent[1] = 99999999.0;
-    writer_.extent[2] = writer_.extent[3] = -99999999.0;
+    extent_[0] = extent_[1] = 99999999.0;
+    extent_[2] = extent_[3] = -99999999.0;
     LineReader in;
     for (const std::string& name : names) {
         const std::filesystem::path folder = input_folder / text_to_path(name);
@@ -104,7 +120,7 @@ void Dm2500Job::load_sheet_table(const std::filesystem::path& input_folder, cons
             continue;
         }
         Dm2500Header h;
-        reader_.read_header(in, h);
+        Dm2500Reader::read_header(in, h);
         in.close();
         Dm2500Sheet s;
         s.name = name;
@@ -114,165 +130,126 @@ void Dm2500Job::load_sheet_table(const std::filesystem::path& input_folder, cons
         std::copy(h.box, h.box + 4, s.box);
         s.origin_east = h.origin_east;
         s.origin_north = h.origin_north;
-        writer_.extent[0] = std::min(writer_.extent[0], s.box[0]);
-        writer_.extent[1] = std::min(writer_.extent[1], s.box[1]);
-        writer_.extent[2] = std::max(writer_.extent[2], s.box[2]);
-        writer_.extent[3] = std::max(writer_.extent[3], s.box[3]);
+        extent_[0] = std::min(extent_[0], s.box[0]);
+        extent_[1] = std::min(extent_[1], s.box[1]);
+        extent_[2] = std::max(extent_[2], s.box[2]);
+        extent_[3] = std::max(extent_[3], s.box[3]);
         sheets_.push_back(std::move(s));
     }
 }
 
 // ---- arcs, nodes, connections -------------------------------------------------------
 
-void Dm2500Job::write_plain_arcs(const Dm2500Sheet& sheet) {
-    const auto& arcs = reader_.arcs();
-    const auto& points = reader_.arc_points();
-    set_text(writer_.fields[0].value, sheet.name);
-    for (const ArcRecord& a : arcs) {
+void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
+    const Dm2500ArcTable& t = tables_.arcs(o.reads.arcs);
+    ShapeWriter& w = o.writer;
+    set_text(w.fields[0].value, sheet.name);
+    for (const ArcRecord& a : t.arcs) {
         if (!written_as_line(a)) continue;
-        set_text(writer_.fields[1].value, drop_half_character(a.label));
-        set_int(writer_.fields[2].value, a.tag);
-        set_int(writer_.fields[3].value, a.number);
-        writer_.write_line(header_for(points.data() + a.first, a.count, kShapePolyline), points.data() + a.first);
+        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_int(w.fields[2].value, a.tag);
+        set_int(w.fields[3].value, o.arc_base + a.number);
+        w.write_line(header_for(t.points.data() + a.first, a.count, kShapePolyline), t.points.data() + a.first);
     }
 }
 
-void Dm2500Job::write_nodes(const Dm2500Sheet& sheet) {
-    set_text(writer_.fields[0].value, sheet.name);
-    for (const FeatureRecord& n : reader_.features()) {
-        set_int(writer_.fields[1].value, n.number);
-        set_int(writer_.fields[2].value, n.tag);
-        writer_.write_point(n.x, n.y);
+void Dm2500Job::write_nodes(Output& o, const Dm2500Sheet& sheet) {
+    ShapeWriter& w = o.writer;
+    set_text(w.fields[0].value, sheet.name);
+    for (const FeatureRecord& n : tables_.features(o.reads.features).features) {
+        set_int(w.fields[1].value, o.feature_base + n.number);
+        set_int(w.fields[2].value, n.tag);
+        w.write_point(n.x, n.y);
     }
 }
 
-void Dm2500Job::write_connections(const Dm2500Sheet& sheet, const std::filesystem::path& path) {
+void Dm2500Job::write_connections(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const std::string p = path_to_text(path);
-    LineReader& in = attr_;
-    if (!in.open(path)) {
-        log_.log(p + t.cannot_open);
+    const Dm2500TextTable& in = tables_.text(o.reads.text);
+    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
+    const Dm2500FeatureTable& nodes = tables_.features(o.reads.features);
+    const char* p = in.path_text.c_str();
+    if (!in.opened) {
+        o.log.add(false, in.path_text + t.cannot_open);
         return;
     }
-    Dm2500Header h;
-    reader_.read_header(in, h);
-    std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in.next(line)) {
-            log_.log(p + t.wrong_count);
-            break;
-        }
-        CommaFields f(line);
+    ShapeWriter& w = o.writer;
+    for (std::size_t r = 0; r < in.size(); ++r) {
+        CommaFields f(in.line(r));
         const int arc = f.next_int(), start = f.next_int(), end = f.next_int();
-        set_text(writer_.fields[0].value, sheet.name);
-        const int a = reader_.arc_position(arc);
-        const int s = reader_.feature_position(start);
-        const int e = reader_.feature_position(end);
-        if (a < 0) log_.logf(t.tie_arc.c_str(), p.c_str(), arc, start, end);
-        if (s < 0) log_.logf(t.tie_start.c_str(), p.c_str(), arc, start, end);
-        if (e < 0) log_.logf(t.tie_end.c_str(), p.c_str(), arc, start, end);
-        set_int(writer_.fields[1].value, a < 0 ? kUnresolved : reader_.arcs()[static_cast<std::size_t>(a)].number);
-        set_int(writer_.fields[2].value,
-                s < 0 ? kUnresolved : reader_.features()[static_cast<std::size_t>(s)].number);
-        set_int(writer_.fields[3].value,
-                e < 0 ? kUnresolved : reader_.features()[static_cast<std::size_t>(e)].number);
-        writer_.write_attributes();
+        set_text(w.fields[0].value, sheet.name);
+        const int a = arcs.position(arc);
+        const int s = nodes.position(start);
+        const int e = nodes.position(end);
+        if (a < 0) o.log.addf(false, t.tie_arc.c_str(), p, arc, start, end);
+        if (s < 0) o.log.addf(false, t.tie_start.c_str(), p, arc, start, end);
+        if (e < 0) o.log.addf(false, t.tie_end.c_str(), p, arc, start, end);
+        set_int(w.fields[1].value, a < 0 ? kUnresolved : o.arc_base + arcs.arcs[static_cast<std::size_t>(a)].number);
+        set_int(w.fields[2].value,
+                s < 0 ? kUnresolved : o.feature_base + nodes.features[static_cast<std::size_t>(s)].number);
+        set_int(w.fields[3].value,
+                e < 0 ? kUnresolved : o.feature_base + nodes.features[static_cast<std::size_t>(e)].number);
+        w.write_attributes();
     }
-    in.close();
+    if (!in.complete) o.log.add(false, in.path_text + t.wrong_count);
 }
 
-void Dm2500Job::write_road_names(const Dm2500Sheet& sheet, const std::filesystem::path& path) {
+void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const std::string p = path_to_text(path);
-    LineReader& in = attr_;
-    if (!in.open(path)) {
-        log_.log(p + t.cannot_open);
+    const Dm2500TextTable& in = tables_.text(o.reads.text);
+    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
+    const char* p = in.path_text.c_str();
+    if (!in.opened) {
+        o.log.add(false, in.path_text + t.cannot_open);
         return;
     }
-    Dm2500Header h;
-    reader_.read_header(in, h);
-    std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        if (!in.next(line)) {
-            log_.log(p + t.wrong_count);
-            break;
-        }
-        line = trim_right(line);
+    ShapeWriter& w = o.writer;
+    for (std::size_t r = 0; r < in.size(); ++r) {
+        const std::string_view line = trim_right(in.line(r));
         CommaFields f(line.empty() ? line : line.substr(1));
         const int code = f.next_int(), id = f.next_int(), n = f.next_int();
         if (n == 0) continue;
-        const int a = reader_.arc_position(id);
+        const int a = arcs.position(id);
         if (a < 0) {
-            log_.logf(t.no_line.c_str(), p.c_str(), code, id);
+            o.log.addf(false, t.no_line.c_str(), p, code, id);
             continue;
         }
-        const ArcRecord& arc = reader_.arcs()[static_cast<std::size_t>(a)];
-        if (arc.code != code) log_.logf(t.line_code.c_str(), p.c_str(), code, id);
-        set_text(writer_.fields[0].value, sheet.name);
-        set_int(writer_.fields[1].value, arc.number);
+        const ArcRecord& arc = arcs.arcs[static_cast<std::size_t>(a)];
+        if (arc.code != code) o.log.addf(false, t.line_code.c_str(), p, code, id);
+        set_text(w.fields[0].value, sheet.name);
+        set_int(w.fields[1].value, o.arc_base + arc.number);
         ValueList values(dm2500_value_list(line));
-        fill_slots(2, n, values);
-        if (!writer_.fields[2].value.empty()) writer_.write_attributes();
+        fill_slots(w, 2, n, values);
+        if (!w.fields[2].value.empty()) w.write_attributes();
     }
-    in.close();
+    if (!in.complete) o.log.add(false, in.path_text + t.wrong_count);
 }
 
 // ---- attribute files ----------------------------------------------------------------
 
-bool Dm2500Job::index_attributes(const std::filesystem::path& path, Kind kind, int filter) {
+bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     const JobTexts& t = texts();
-    const std::string p = path_to_text(path);
-    attribute_index_.clear();
-    if (!attr_.open(path)) {
-        log_.log(p + t.cannot_open);
+    const Dm2500TextTable& in = tables_.text(o.reads.text);
+    if (!in.opened) {
+        o.log.add(false, in.path_text + t.cannot_open);
         return false;
     }
-    Dm2500Header h;
-    reader_.read_header(attr_, h);
-    std::string_view line;
-    for (int r = 0; r < h.record_count; ++r) {
-        const std::uint64_t at = attr_.position();
-        if (!attr_.next(line)) {
-            log_.log(p + t.too_few);
-            break;
-        }
-        CommaFields f(line.empty() ? line : line.substr(1));
-        const int code = f.next_int(), id = f.next_int();
-        if (kind == Kind::kPoint) {
-            if (!passes(filter, code)) continue;
-            const int pos = reader_.feature_position(id);
-            if (pos < 0) {
-                log_.logf(t.no_point.c_str(), p.c_str(), code, id);
-                continue;
-            }
-            if (reader_.features()[static_cast<std::size_t>(pos)].code != code)
-                log_.logf(t.point_code.c_str(), p.c_str(), code, id);
-            attribute_index_.add(id, static_cast<std::int64_t>(at));
-            continue;
-        }
-        const bool line_kind = kind == Kind::kLine;
-        const int pos = line_kind ? reader_.arc_position(id) : reader_.feature_position(id);
-        if (pos < 0) {
-            if (passes(filter, code)) log_.logf((line_kind ? t.no_line : t.no_polygon).c_str(), p.c_str(), code, id);
-            continue;
-        }
-        const int own = line_kind ? reader_.arcs()[static_cast<std::size_t>(pos)].code
-                                  : reader_.features()[static_cast<std::size_t>(pos)].code;
-        if (passes(filter, code) && own != code)
-            log_.logf((line_kind ? t.line_code : t.polygon_code).c_str(), p.c_str(), code, id);
-        attribute_index_.add(id, static_cast<std::int64_t>(at));
-    }
-    attribute_index_.finish();
+    const std::string& missing = kind == Kind::kLine ? t.no_line : kind == Kind::kPoint ? t.no_point : t.no_polygon;
+    const std::string& other =
+        kind == Kind::kLine ? t.line_code : kind == Kind::kPoint ? t.point_code : t.polygon_code;
+    for (const Dm2500AttributeIndex::Unmatched& u : tables_.index(o.reads.index).unmatched)
+        if (passes(filter, u.code))
+            o.log.addf(false, (u.missing ? missing : other).c_str(), in.path_text.c_str(), u.code, u.id);
+    if (!in.complete) o.log.add(false, in.path_text + t.too_few);
     return true;
 }
 
-bool Dm2500Job::fetch(int id, int& n, std::string_view& values) {
+bool Dm2500Job::fetch(const Output& o, int id, int& n, std::string_view& values) const {
     n = 0;
     values = {};
-    const std::int64_t at = attribute_index_.find(id);
-    std::string_view line;
-    if (at < 0 || !attr_.seek(static_cast<std::uint64_t>(at)) || !attr_.next(line)) return false;
-    line = trim_right(line);
+    const std::int64_t at = tables_.index(o.reads.index).lines.find(id);
+    if (at < 0) return false;
+    const std::string_view line = trim_right(tables_.text(o.reads.text).line(static_cast<std::size_t>(at)));
     CommaFields f(line.empty() ? line : line.substr(1));
     f.next_int();
     f.next_int();
@@ -281,215 +258,232 @@ bool Dm2500Job::fetch(int id, int& n, std::string_view& values) {
     return true;
 }
 
-void Dm2500Job::fill_slots(int first, int n, ValueList& values) {
-    const int slots = writer_.declared_field_count();
+void Dm2500Job::fill_slots(ShapeWriter& w, int first, int n, ValueList& values) {
+    const int slots = w.declared_field_count();
     for (int i = first; i < slots; ++i) {
         if (i - first < n)
-            set_text(writer_.fields[i].value, next_value(values));
+            set_text(w.fields[i].value, next_value(values));
         else
-            writer_.fields[i].value.clear();
+            w.fields[i].value.clear();
     }
 }
 
-bool Dm2500Job::next_group(int& consumed, int n, int repeat, ValueList& values) {
+bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values) {
     // Each further group of `repeat` values is one more record of the same
     // geometry; a list that ends before its count ends the records.
     if (repeat <= 0 || consumed >= n || values.exhausted()) return false;
-    const int slots = writer_.declared_field_count();
-    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(writer_.fields[i].value, next_value(values));
+    const int slots = w.declared_field_count();
+    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(w.fields[i].value, next_value(values));
     return true;
 }
 
-void Dm2500Job::resolve_reference(std::string& slot, const std::string& path_text, int code, int id,
-                                  int reference_code) {
+void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id) const {
     const JobTexts& t = texts();
+    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
+    const std::string& p = tables_.text(o.reads.text).path_text;
     const int arc = dm2500_int(slot);
-    const int pos = reader_.arc_position(arc);
+    const int pos = arcs.position(arc);
     int result = kUnresolved;
     if (pos < 0) {
-        log_.logf(t.no_centre.c_str(), path_text.c_str(), code, id, arc);
-    } else if (reader_.arcs()[static_cast<std::size_t>(pos)].code != reference_code) {
-        log_.logf(t.not_centre.c_str(), path_text.c_str(), code, id, arc);
+        o.log.addf(false, t.no_centre.c_str(), p.c_str(), code, id, arc);
+    } else if (arcs.arcs[static_cast<std::size_t>(pos)].code != o.def->reference_code) {
+        o.log.addf(false, t.not_centre.c_str(), p.c_str(), code, id, arc);
     } else {
-        result = reader_.arcs()[static_cast<std::size_t>(pos)].number;
+        result = o.arc_base + arcs.arcs[static_cast<std::size_t>(pos)].number;
     }
     set_int(slot, result);
 }
 
-void Dm2500Job::write_attributed_arcs(const Dm2500Sheet& sheet, const std::filesystem::path& path, int filter,
-                                      int reference_slot, int reference_code) {
-    if (!index_attributes(path, Kind::kLine, filter)) return;
-    const std::string p = path_to_text(path);
-    const auto& points = reader_.arc_points();
-    const int slots = writer_.declared_field_count();
-    for (const ArcRecord& a : reader_.arcs()) {
+void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter) {
+    if (!check_attributes(o, Kind::kLine, filter)) return;
+    const Dm2500ArcTable& t = tables_.arcs(o.reads.arcs);
+    ShapeWriter& w = o.writer;
+    const int slots = w.declared_field_count();
+    const int reference_slot = o.def->reference_slot;
+    for (const ArcRecord& a : t.arcs) {
         if (!passes(filter, a.code) || !written_as_line(a)) continue;
         int n = 0;
         std::string_view list;
-        fetch(a.id, n, list);
+        fetch(o, a.id, n, list);
         ValueList values(list);
-        set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, drop_half_character(a.label));
-        set_int(writer_.fields[2].value, a.tag);
-        set_int(writer_.fields[3].value, a.number);
-        fill_slots(4, n, values);
+        set_text(w.fields[0].value, sheet.name);
+        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_int(w.fields[2].value, a.tag);
+        set_int(w.fields[3].value, o.arc_base + a.number);
+        fill_slots(w, 4, n, values);
         if (reference_slot >= 4 && reference_slot < slots)
-            resolve_reference(writer_.fields[reference_slot].value, p, a.code, a.id, reference_code);
-        writer_.write_line(header_for(points.data() + a.first, a.count, kShapePolyline), points.data() + a.first);
+            resolve_reference(o, w.fields[reference_slot].value, a.code, a.id);
+        w.write_line(header_for(t.points.data() + a.first, a.count, kShapePolyline), t.points.data() + a.first);
     }
-    attr_.close();
 }
 
-void Dm2500Job::write_attributed_points(const Dm2500Sheet& sheet, const std::filesystem::path& path, int repeat) {
-    if (!index_attributes(path, Kind::kPoint, 0)) return;
-    const int slots = writer_.declared_field_count();
-    for (const FeatureRecord& r : reader_.features()) {
+void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
+    if (!check_attributes(o, Kind::kPoint, 0)) return;
+    ShapeWriter& w = o.writer;
+    const int slots = w.declared_field_count();
+    const int repeat = o.def->repeat;
+    for (const FeatureRecord& r : tables_.features(o.reads.features).features) {
         int n = 0;
         std::string_view list;
-        fetch(r.id, n, list);
+        fetch(o, r.id, n, list);
         ValueList values(list);
-        set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, drop_half_character(r.label));
-        set_int(writer_.fields[2].value, r.number);
-        fill_slots(3, n, values);
-        writer_.write_point(r.x, r.y);
-        for (int consumed = slots - 3; next_group(consumed, n, repeat, values);) {
-            set_int(writer_.fields[2].value, r.number);
-            writer_.write_point(r.x, r.y);
+        set_text(w.fields[0].value, sheet.name);
+        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_int(w.fields[2].value, o.feature_base + r.number);
+        fill_slots(w, 3, n, values);
+        w.write_point(r.x, r.y);
+        for (int consumed = slots - 3; next_group(w, consumed, n, repeat, values);) {
+            set_int(w.fields[2].value, o.feature_base + r.number);
+            w.write_point(r.x, r.y);
         }
     }
-    attr_.close();
 }
 
-void Dm2500Job::write_attributed_polygons(const Dm2500Sheet& sheet, const std::filesystem::path& path, int filter,
-                                          int repeat, int reference_slot, int reference_code) {
-    if (!index_attributes(path, Kind::kPolygon, filter)) return;
+void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
+    const Dm2500Layer& def = *o.def;
+    if (!check_attributes(o, Kind::kPolygon, def.filter)) return;
     const JobTexts& t = texts();
-    const std::string p = path_to_text(path);
-    const int slots = writer_.declared_field_count();
-    for (const FeatureRecord& r : reader_.features()) {
-        if (!passes(filter, r.code)) continue;
+    const std::string& p = tables_.text(o.reads.text).path_text;
+    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
+    const Dm2500FeatureTable& polygons = tables_.features(o.reads.features);
+    ShapeWriter& w = o.writer;
+    const int slots = w.declared_field_count();
+    for (const FeatureRecord& r : polygons.features) {
+        if (!passes(def.filter, r.code)) continue;
         int n = 0;
         std::string_view list;
-        fetch(r.id, n, list);
-        const auto result = rings_.assemble(reader_.references().data() + r.ref_first, r.ref_count, reader_);
+        fetch(o, r.id, n, list);
+        const auto result = rings_.assemble(polygons.references.data() + r.ref_first, r.ref_count, arcs);
         if (result != PolygonRings::Result::kClosed) {
-            log_.logf((result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
-                      p.c_str(), r.code, r.id);
+            o.log.addf(false, (result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
+                       p.c_str(), r.code, r.id);
             continue;
         }
         ShapeHeader header = rings_.header();
         ValueList values(list);
-        set_text(writer_.fields[0].value, sheet.name);
-        set_text(writer_.fields[1].value, drop_half_character(r.label));
-        set_int(writer_.fields[2].value, r.number);
-        fill_slots(3, n, values);
-        if (reference_slot >= 3 && reference_slot < slots)
-            resolve_reference(writer_.fields[reference_slot].value, p, r.code, r.id, reference_code);
+        set_text(w.fields[0].value, sheet.name);
+        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_int(w.fields[2].value, o.feature_base + r.number);
+        fill_slots(w, 3, n, values);
+        if (def.reference_slot >= 3 && def.reference_slot < slots)
+            resolve_reference(o, w.fields[def.reference_slot].value, r.code, r.id);
         std::vector<ShapePoint>& points = rings_.points();
         const int parts = header.part_count;
         ShapeWriter::orient_rings(header, parts, rings_.part_starts().data(), points.data());
-        writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
-        for (int consumed = slots - 3; next_group(consumed, n, repeat, values);) {
-            set_int(writer_.fields[2].value, r.number);
-            writer_.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+        w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+        for (int consumed = slots - 3; next_group(w, consumed, n, def.repeat, values);) {
+            set_int(w.fields[2].value, o.feature_base + r.number);
+            w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
         }
     }
-    attr_.close();
 }
 
 // ---- layers ---------------------------------------------------------------------------
 
-void Dm2500Job::read_and_write(int layer, const Dm2500Sheet& sheet) {
-    const Dm2500Layer& def = dm2500_layer(layer);
-    for (const char* file : def.files) {
-        const std::filesystem::path path = dm2500_file(sheet.folder, file);
-        const std::string_view name(file);
-        const std::string_view ext = name.substr(name.size() - 4);
-        bool ok = false;
-        if (ext == ".ARC")
-            ok = reader_.read_arc_file(sheet, path, def.report);
-        else if (ext == ".NOD")
-            ok = reader_.read_node_file(sheet, path, def.report);
-        else if (ext == ".PNT")
-            ok = reader_.read_point_file(sheet, path, def.report);
-        else
-            ok = reader_.read_polygon_file(sheet, path, def.report);
-        if (!ok) return;
+void Dm2500Job::write_sheet(Output& o, const Dm2500Sheet& sheet) {
+    const Dm2500Layer& def = *o.def;
+    const Dm2500Reads& r = o.reads;
+    // The layer's files in its order, each only when the one before was
+    // read whole; each file read advances the layer's running numbers.
+    int arcs_numbered = 0, features_numbered = 0;
+    bool ok = true;
+    if (r.arcs >= 0) {
+        const Dm2500ArcTable& t = tables_.arcs(r.arcs);
+        t.problems.replay(def.report, o.log);
+        arcs_numbered = t.numbered;
+        ok = t.ok;
     }
-    const std::filesystem::path attributes = def.attributes ? dm2500_file(sheet.folder, def.attributes)
-                                                            : std::filesystem::path();
-    switch (def.op) {
-    case Dm2500Op::kPlainArcs: write_plain_arcs(sheet); break;
-    case Dm2500Op::kNodes: write_nodes(sheet); break;
-    case Dm2500Op::kConnections: write_connections(sheet, attributes); break;
-    case Dm2500Op::kAttributedArcs:
-        write_attributed_arcs(sheet, attributes, def.filter, def.reference_slot, def.reference_code);
-        if (def.second_filter)
-            write_attributed_arcs(sheet, attributes, def.second_filter, def.reference_slot, def.reference_code);
-        break;
-    case Dm2500Op::kAttributedPoints: write_attributed_points(sheet, attributes, def.repeat); break;
-    case Dm2500Op::kAttributedPolygons:
-        write_attributed_polygons(sheet, attributes, def.filter, def.repeat, def.reference_slot,
-                                  def.reference_code);
-        break;
-    case Dm2500Op::kImages: break;
+    if (ok && r.features >= 0) {
+        const Dm2500FeatureTable& t = tables_.features(r.features);
+        t.problems.replay(def.report, o.log);
+        features_numbered = t.numbered;
+        ok = t.ok;
     }
+    if (ok) {
+        switch (def.op) {
+        case Dm2500Op::kPlainArcs: write_plain_arcs(o, sheet); break;
+        case Dm2500Op::kNodes: write_nodes(o, sheet); break;
+        case Dm2500Op::kConnections: write_connections(o, sheet); break;
+        case Dm2500Op::kRoadNames: write_road_names(o, sheet); break;
+        case Dm2500Op::kAttributedArcs:
+            write_attributed_arcs(o, sheet, def.filter);
+            if (def.second_filter) write_attributed_arcs(o, sheet, def.second_filter);
+            break;
+        case Dm2500Op::kAttributedPoints: write_attributed_points(o, sheet); break;
+        case Dm2500Op::kAttributedPolygons: write_attributed_polygons(o, sheet); break;
+        case Dm2500Op::kImages: break;
+        }
+    }
+    o.arc_base += arcs_numbered;
+    o.feature_base += features_numbered;
 }
 
-void Dm2500Job::run_layer(int layer, const std::string& name, int zone) {
+void Dm2500Job::add_output(const Dm2500Layer& def, int step, const std::filesystem::path& base) {
     const JobTexts& t = texts();
-    const Dm2500Layer& def = dm2500_layer(layer);
-    const std::string label = J(def.label);
-    define_fields(writer_, def.fields);
-    const std::filesystem::path base = output_folder_ / name;
+    auto o = std::make_unique<Output>();
+    o->def = &def;
+    o->step = step;
+    o->status = J(def.label) + t.processing;
+    std::copy(extent_, extent_ + 4, o->writer.extent);
+    define_fields(o->writer, def.fields);
     const bool table_only = def.shape_type == 0;
-    const bool created = table_only ? writer_.create_table_only(base) : writer_.create(base, def.shape_type);
-    if (!created) {
-        log_.log(t.set_failed_head + label + t.set_failed_tail);
-        return;
-    }
-    progress_.set_message(label + t.processing);
-    reader_.reset_counters();
-    // Layer 1 goes through its sheets twice (lines, then the names table),
-    // each pass with half the steps.
-    const int step = layer == 1 ? 5 : 10;
-    for (const Dm2500Sheet& sheet : sheets_) {
-        reader_.reset_indexes();
-        progress_.advance(path_to_text(sheet.folder), step);
-        read_and_write(layer, sheet);
-    }
-    if (table_only)
-        close_table(writer_, log_);
+    o->created = table_only ? o->writer.create_table_only(base) : o->writer.create(base, def.shape_type);
+    if (o->created)
+        o->reads = tables_.plan(def);
+    else if (def.op == Dm2500Op::kRoadNames)
+        o->log.add(false, t.road_table_failed);
     else
-        close_set(writer_, zone, log_);
-    if (layer != 1) return;
+        o->log.add(false, t.set_failed_head + J(def.label) + t.set_failed_tail);
+    outputs_.push_back(std::move(o));
+}
 
-    define_fields(writer_, dm2500_road_name_fields());
-    if (!writer_.create_table_only(output_folder_ / (name + "name"))) {
-        log_.log(t.road_table_failed);
-        return;
+void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
+                           const std::array<std::string, kDm2500Layers>& names, int zone) {
+    outputs_.clear();
+    for (int layer = 1; layer < kDm2500ImageLayer; ++layer) {
+        const auto i = static_cast<std::size_t>(layer - 1);
+        if (!layer_on[i]) continue;
+        // Layer 1 goes through its sheets twice (lines, then the names
+        // table), each pass with half the steps; without its lines no names.
+        const int step = layer == 1 ? 5 : 10;
+        add_output(dm2500_layer(layer), step, output_folder_ / names[i]);
+        if (layer == 1 && outputs_.back()->created)
+            add_output(dm2500_road_name_layer(), step, output_folder_ / (names[i] + "name"));
     }
-    reader_.reset_counters();
+    const std::string* status = nullptr;
     for (const Dm2500Sheet& sheet : sheets_) {
-        reader_.reset_indexes();
-        progress_.advance(path_to_text(sheet.folder), step);
-        if (reader_.read_arc_file(sheet, dm2500_file(sheet.folder, "ROAD/ROADNTWK.ARC"), false))
-            write_road_names(sheet, dm2500_file(sheet.folder, "ROAD/ROAD.ATR"));
+        tables_.read(sheet);
+        const std::string folder = path_to_text(sheet.folder);
+        for (const auto& o : outputs_) {
+            if (!o->created) continue;
+            if (!status || *status != o->status) progress_.set_message(*(status = &o->status));
+            progress_.advance(folder, o->step);
+            write_sheet(*o, sheet);
+        }
     }
-    close_table(writer_, log_);
+    for (const auto& o : outputs_) {
+        o->log.replay(true, log_);
+        if (!o->created) continue;
+        if (o->def->shape_type == 0)
+            close_table(o->writer, log_);
+        else
+            close_set(o->writer, zone, log_);
+    }
+    outputs_.clear();
 }
 
 void Dm2500Job::write_building_images() {
     const JobTexts& t = texts();
     progress_.set_message(t.images);
-    writer_.clear_fields(5);
-    writer_.define_field("IMAGE", 'C', 96, 0);
-    writer_.define_field("XMIN", 'N', 13, 3);
-    writer_.define_field("YMIN", 'N', 13, 3);
-    writer_.define_field("XMAX", 'N', 13, 3);
-    writer_.define_field("YMAX", 'N', 13, 3);
-    if (!writer_.create_table_only(output_folder_ / "tatemonoimg")) {
+    ShapeWriter writer;
+    std::copy(extent_, extent_ + 4, writer.extent);
+    writer.clear_fields(5);
+    writer.define_field("IMAGE", 'C', 96, 0);
+    writer.define_field("XMIN", 'N', 13, 3);
+    writer.define_field("YMIN", 'N', 13, 3);
+    writer.define_field("XMAX", 'N', 13, 3);
+    writer.define_field("YMAX", 'N', 13, 3);
+    if (!writer.create_table_only(output_folder_ / "tatemonoimg")) {
         log_.log(t.catalogue_failed);
         return;
     }
@@ -510,14 +504,14 @@ void Dm2500Job::write_building_images() {
         case ImageResult::kNoZone: log_.log(image_text + t.image_zone); break;
         case ImageResult::kWriteFailed: log_.log(write_failed_text(file_name)); break;
         }
-        set_text(writer_.fields[0].value, file_name);
-        set_text(writer_.fields[1].value, fixed6(sheet.box[0]));
-        set_text(writer_.fields[2].value, fixed6(sheet.box[1]));
-        set_text(writer_.fields[3].value, fixed6(sheet.box[2]));
-        set_text(writer_.fields[4].value, fixed6(sheet.box[3]));
-        writer_.write_attributes();
+        set_text(writer.fields[0].value, file_name);
+        set_text(writer.fields[1].value, fixed6(sheet.box[0]));
+        set_text(writer.fields[2].value, fixed6(sheet.box[1]));
+        set_text(writer.fields[3].value, fixed6(sheet.box[2]));
+        set_text(writer.fields[4].value, fixed6(sheet.box[3]));
+        writer.write_attributes();
     }
-    close_table(writer_, log_);
+    close_table(writer, log_);
 }
 
 // ---- the run ----------------------------------------------------------------------------
@@ -532,13 +526,8 @@ bool run_dm2500(const Dm2500Request& request, Host& host) {
     const auto ticked = std::count_if(request.layer_on.begin(), request.layer_on.end(), [](int on) { return on; });
     progress.total = static_cast<std::int64_t>(ticked) * static_cast<std::int64_t>(job.sheets().size()) * 10;
     progress.done = 0;
-    for (int layer = 1; layer <= kDm2500Layers; ++layer) {
-        if (!request.layer_on[static_cast<std::size_t>(layer - 1)]) continue;
-        if (layer == kDm2500ImageLayer)
-            job.write_building_images();
-        else
-            job.run_layer(layer, request.layer_names[static_cast<std::size_t>(layer - 1)], request.zone);
-    }
+    job.run_layers(request.layer_on, request.layer_names, request.zone);
+    if (request.layer_on[static_cast<std::size_t>(kDm2500ImageLayer - 1)]) job.write_building_images();
     return frame.finish();
 }
 

@@ -7,18 +7,20 @@
 // describing the arc, point or polygon of that ID. Connection file body:
 //   arc ID "," start node ID "," end node ID
 //
-// Dm2500Job holds the run's sheet table, the reader's tables and the one
-// ShapeWriter every layer reuses; its operations write the current sheet's
-// tables into the set the layer has created. run_dm2500 is the whole run.
+// Dm2500Job holds the run's sheet table, one sheet's tables (read once for
+// every layer) and an output set per layer; its operations write the current
+// sheet's tables into a layer's set. run_dm2500 is the whole run.
 #pragma once
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/dm2500/dm2500_reader.h"
+#include "convert/dm2500/dm2500_sheet_tables.h"
 #include "convert/dm2500/polygon_rings.h"
 #include "job/error_log.h"
 #include "job/work_job.h"
@@ -49,55 +51,60 @@ std::filesystem::path dm2500_file(const std::filesystem::path& folder, std::stri
 class Dm2500Job {
 public:
     Dm2500Job(Progress& progress, ErrorLog& log, std::filesystem::path output_folder);
+    ~Dm2500Job();
 
     // The sheet table from each named sheet's GYOUSEI.ARC header, and the
-    // writer's extent (the union of their boxes). A sheet without a readable
+    // writers' extent (the union of their boxes). A sheet without a readable
     // GYOUSEI.ARC is logged and left out.
     void load_sheet_table(const std::filesystem::path& input_folder, const std::vector<std::string>& names);
     const std::vector<Dm2500Sheet>& sheets() const { return sheets_; }
 
-    ShapeWriter& writer() { return writer_; }
-    Dm2500Reader& reader() { return reader_; }
-
-    // Operations on the current sheet's tables, into the writer's open set.
-    void write_plain_arcs(const Dm2500Sheet& sheet);
-    void write_attributed_arcs(const Dm2500Sheet& sheet, const std::filesystem::path& attributes, int filter,
-                               int reference_slot, int reference_code);
-    void write_road_names(const Dm2500Sheet& sheet, const std::filesystem::path& attributes);
-    void write_connections(const Dm2500Sheet& sheet, const std::filesystem::path& connections);
-    void write_nodes(const Dm2500Sheet& sheet);
-    void write_attributed_points(const Dm2500Sheet& sheet, const std::filesystem::path& attributes, int repeat);
-    void write_attributed_polygons(const Dm2500Sheet& sheet, const std::filesystem::path& attributes, int filter,
-                                   int repeat, int reference_slot, int reference_code);
-
-    // Layer n (1..22) of the dialog into output folder / name; zone for close.
-    void run_layer(int layer, const std::string& name, int zone);
+    // The record layers (1..22) that are on, into output folder / their
+    // names; zone for the .prj. Sheet by sheet: each file of a sheet is read
+    // once for all layers, then every layer writes its records into its own
+    // set. Each set, and the log, gets what running the layers one after
+    // another would give; the progress steps come sheet by sheet.
+    void run_layers(const std::array<int, kDm2500Layers>& layer_on,
+                    const std::array<std::string, kDm2500Layers>& names, int zone);
     // Layer 23: every sheet's building image and the catalogue table.
     void write_building_images();
 
 private:
+    struct Output;  // one output set of a layer, with its part of the log
     enum class Kind { kLine, kPoint, kPolygon };
-    // First pass over an attribute file: the offset of each record's line.
-    bool index_attributes(const std::filesystem::path& path, Kind kind, int filter);
-    // Second pass: the line of id (false: none); code, ID, n and value list.
-    bool fetch(int id, int& n, std::string_view& values);
+
+    void add_output(const Dm2500Layer& def, int step, const std::filesystem::path& base);
+    void write_sheet(Output& o, const Dm2500Sheet& sheet);
+
+    // Operations on the current sheet's tables, into the output's set.
+    void write_plain_arcs(Output& o, const Dm2500Sheet& sheet);
+    void write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter);
+    void write_road_names(Output& o, const Dm2500Sheet& sheet);
+    void write_connections(Output& o, const Dm2500Sheet& sheet);
+    void write_nodes(Output& o, const Dm2500Sheet& sheet);
+    void write_attributed_points(Output& o, const Dm2500Sheet& sheet);
+    void write_attributed_polygons(Output& o, const Dm2500Sheet& sheet);
+
+    // The attribute file's log lines for a layer of kind and filter; false
+    // when the file could not be opened (the layer writes nothing then).
+    bool check_attributes(Output& o, Kind kind, int filter);
+    // The line of id (false: none): its count n and value list.
+    bool fetch(const Output& o, int id, int& n, std::string_view& values) const;
     // Slots first.. of the writer: the next value for each of the n values,
     // empty beyond them.
-    void fill_slots(int first, int n, ValueList& values);
+    static void fill_slots(ShapeWriter& w, int first, int n, ValueList& values);
     // The next group of repeat values into the last slots; false when no
     // further record is due.
-    bool next_group(int& consumed, int n, int repeat, ValueList& values);
-    void resolve_reference(std::string& slot, const std::string& path_text, int code, int id, int reference_code);
-    void read_and_write(int layer, const Dm2500Sheet& sheet);
+    static bool next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values);
+    void resolve_reference(Output& o, std::string& slot, int code, int id) const;
 
     Progress& progress_;
     ErrorLog& log_;
     std::filesystem::path output_folder_;
     std::vector<Dm2500Sheet> sheets_;
-    Dm2500Reader reader_;
-    ShapeWriter writer_;
-    LineReader attr_;
-    Dm2500IdIndex attribute_index_;
+    double extent_[4] = {0, 0, 0, 0};
+    Dm2500SheetTables tables_;
+    std::vector<std::unique_ptr<Output>> outputs_;
     PolygonRings rings_;
 };
 

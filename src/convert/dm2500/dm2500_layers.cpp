@@ -83,10 +83,13 @@ const std::array<Dm2500Layer, 23>& layers() {
 
 const Dm2500Layer& dm2500_layer(int n) { return layers()[static_cast<std::size_t>(n - 1)]; }
 
-const std::vector<Dm2500Field>& dm2500_road_name_fields() {
-    static const std::vector<F> f = {kFileId, kId, kName48, {"ALINAME1", 'C', 48, 0}, {"ALINAME2", 'C', 48, 0},
-                                     {"ALINAME3", 'C', 48, 0}, {"ALINAME4", 'C', 48, 0}};
-    return f;
+const Dm2500Layer& dm2500_road_name_layer() {
+    static const Dm2500Layer names = {
+        layers()[0].label, 0,
+        {kFileId, kId, kName48, {"ALINAME1", 'C', 48, 0}, {"ALINAME2", 'C', 48, 0}, {"ALINAME3", 'C', 48, 0},
+         {"ALINAME4", 'C', 48, 0}},
+        {"ROAD/ROADNTWK.ARC"}, false, Op::kRoadNames, "ROAD/ROAD.ATR"};
+    return names;
 }
 
 }  // namespace grivlet

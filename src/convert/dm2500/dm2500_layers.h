@@ -20,6 +20,7 @@ enum class Dm2500Op {
     kConnections,         // write_connections (table only)
     kAttributedPoints,    // write_attributed_points
     kAttributedPolygons,  // write_attributed_polygons
+    kRoadNames,           // write_road_names (table only)
     kImages,              // write_building_images
 };
 
@@ -42,7 +43,7 @@ struct Dm2500Layer {
 
 // Layer n (1-based) of the dialog.
 const Dm2500Layer& dm2500_layer(int n);
-// The names table of layer 1 ("road" + "name").
-const std::vector<Dm2500Field>& dm2500_road_name_fields();
+// The names table of layer 1 ("road" + "name"), written after the lines.
+const Dm2500Layer& dm2500_road_name_layer();
 
 }  // namespace grivlet

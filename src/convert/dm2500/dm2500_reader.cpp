@@ -1,6 +1,7 @@
 #include "convert/dm2500/dm2500_reader.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,21 +59,53 @@ void copy_label(char (&label)[6], std::string_view line) {
     label[n] = '\0';
 }
 
-Dm2500Reader::Dm2500Reader(ErrorLog& log) : log_(log) {
-    arcs_.reserve(Dm2500Limits::kArcs);
-    arc_points_.reserve(Dm2500Limits::kArcPoints);
-    features_.reserve(Dm2500Limits::kFeatures);
-    references_.reserve(Dm2500Limits::kReferences);
+void Dm2500Problems::add(bool reported_only, const std::string& text) {
+    if (used_ == lines_.size()) lines_.emplace_back();
+    Line& l = lines_[used_++];
+    l.reported_only = reported_only;
+    l.text = text;
 }
 
-void Dm2500Reader::reset_indexes() {
-    arc_index_.clear();
-    feature_index_.clear();
+void Dm2500Problems::addf(bool reported_only, const char* format, ...) {
+    char small[512];
+    std::va_list ap;
+    va_start(ap, format);
+    std::va_list ap2;
+    va_copy(ap2, ap);
+    const int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    std::string text;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(n));
+    } else if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, ap2);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(ap2);
+    add(reported_only, text);
 }
 
-void Dm2500Reader::problem(const std::string& path_text, const std::string& suffix) {
-    log_.log(path_text + suffix);
+void Dm2500ArcTable::clear() {
+    arcs.clear();
+    points.clear();
+    index.clear();
+    problems.clear();
+    ok = false;
+    numbered = 0;
 }
+
+void Dm2500FeatureTable::clear() {
+    features.clear();
+    references.clear();
+    index.clear();
+    problems.clear();
+    ok = false;
+    extended = false;
+    numbered = 0;
+}
+
+Dm2500Reader::Dm2500Reader() = default;
 
 bool Dm2500Reader::read_header(LineReader& in, Dm2500Header& header) {
     std::string_view line;
@@ -81,57 +114,49 @@ bool Dm2500Reader::read_header(LineReader& in, Dm2500Header& header) {
         return false;
     }
     header = parse_dm2500_header(line);
-    extended_ = header.extended;
     return true;
 }
 
-void Dm2500Reader::clear_features() {
-    features_.clear();
-    references_.clear();
-    feature_index_.clear();
-}
-
-bool Dm2500Reader::begin_file(const std::filesystem::path& path, bool report, const std::string* zero_message,
-                              std::string& p, int& records) {
-    p = path_to_text(path);
+bool Dm2500Reader::begin_file(const std::filesystem::path& path, Dm2500Problems& problems,
+                              const std::string* zero_message, int& records, bool& extended) {
+    path_text_ = path_to_text(path);
     if (!in_.open(path)) {
-        if (report) problem(p, texts().cannot_open);
+        problems.add(true, path_text_ + texts().cannot_open);
         return false;
     }
     Dm2500Header h;
     read_header(in_, h);
     records = h.record_count;
+    extended = h.extended;
     if (records != 0) return true;
-    if (report && zero_message) problem(p, *zero_message);
+    if (zero_message) problems.add(true, path_text_ + *zero_message);
     return false;
 }
 
-bool Dm2500Reader::next_record(const std::string& p, char letter, const std::string& stopped_at,
+bool Dm2500Reader::next_record(Dm2500Problems& problems, char letter, const std::string& stopped_at,
                                std::string_view& line) {
     if (!in_.next(line)) {
-        problem(p, texts().wrong_count);
+        problems.add(false, path_text_ + texts().wrong_count);
         return false;
     }
     if (letter != '\0' && (line.empty() || line[0] != letter)) {
-        log_.log(p + stopped_at + std::string(line) + texts().stopped);
+        problems.add(false, path_text_ + stopped_at + std::string(line) + texts().stopped);
         return false;
     }
     return true;
 }
 
-bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
+bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, Dm2500ArcTable& out) {
     const ReaderTexts& t = texts();
-    arcs_.clear();
-    arc_points_.clear();
-    arc_index_.clear();
-    std::string p;
+    out.clear();
     int records = 0;
-    if (!begin_file(path, report, &t.zero_records, p, records)) return false;
+    bool extended = false;
+    if (!begin_file(path, out.problems, &t.zero_records, records, extended)) return false;
     std::string_view line;
     for (int r = 0; r < records; ++r) {
-        if (!next_record(p, 'L', t.stopped_at, line)) return false;
-        if (arcs_.size() >= Dm2500Limits::kArcs) {
-            problem(p, t.too_many_arcs);
+        if (!next_record(out.problems, 'L', t.stopped_at, line)) return false;
+        if (out.arcs.size() >= Dm2500Limits::kArcs) {
+            out.problems.add(false, path_text_ + t.too_many_arcs);
             return false;
         }
         ArcRecord a;
@@ -141,51 +166,52 @@ bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem
         a.tag = f.next_int();
         a.id = f.next_int();
         const int n = f.next_int();
-        a.number = ++arc_counter_;
-        a.first = static_cast<int>(arc_points_.size());
-        arc_index_.add(a.id, static_cast<std::int64_t>(arcs_.size()));
+        a.number = ++out.numbered;
+        a.first = static_cast<int>(out.points.size());
+        out.index.add(a.id, static_cast<std::int64_t>(out.arcs.size()));
         for (int k = 0; k < n; ++k) {
-            if (arc_points_.size() >= Dm2500Limits::kArcPoints) {
-                problem(p, t.too_many_points);
+            if (out.points.size() >= Dm2500Limits::kArcPoints) {
+                out.problems.add(false, path_text_ + t.too_many_points);
                 return false;
             }
             // A file that ends inside an arc's points is as short as one
             // that ends before a record.
             if (!in_.next(line)) {
-                problem(p, t.wrong_count);
+                out.problems.add(false, path_text_ + t.wrong_count);
                 return false;
             }
             CommaFields c(line);
             const double north = c.next_real();
             const double east = c.next_real();
-            arc_points_.push_back(body_point(sheet, north, east));
+            out.points.push_back(body_point(sheet, north, east));
         }
-        a.count = static_cast<int>(arc_points_.size()) - a.first;
-        arcs_.push_back(a);
+        a.count = static_cast<int>(out.points.size()) - a.first;
+        out.arcs.push_back(a);
     }
     in_.close();
-    arc_index_.finish();
-    if (arcs_.empty()) {
-        if (report) problem(p, t.no_lines);
+    out.index.finish();
+    if (out.arcs.empty()) {
+        out.problems.add(true, path_text_ + t.no_lines);
         return false;
     }
+    out.ok = true;
     return true;
 }
 
-bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
+bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesystem::path& path,
+                                  Dm2500FeatureTable& out) {
     const ReaderTexts& t = texts();
-    clear_features();
-    std::string p;
+    out.clear();
     int records = 0;
-    if (!begin_file(path, report, nullptr, p, records)) return false;
+    if (!begin_file(path, out.problems, nullptr, records, out.extended)) return false;
     std::string_view line;
     for (int r = 0; r < records; ++r) {
-        if (!next_record(p, '\0', t.stopped_at, line)) return false;
+        if (!next_record(out.problems, '\0', t.stopped_at, line)) return false;
         CommaFields f(line);
         FeatureRecord n;
         n.id = f.next_int();
         n.tag = f.next_int();
-        n.extra = extended_ ? std::max(0, f.next_int()) : 0;
+        n.extra = out.extended ? std::max(0, f.next_int()) : 0;
         const double north = f.next_real();
         const double east = f.next_real();
         const ShapePoint at = body_point(sheet, north, east);
@@ -193,114 +219,115 @@ bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesyste
         n.y = at.y;
         for (int k = 0; k < n.extra; ++k)
             if (!in_.next(line)) {
-                problem(p, t.wrong_count);
+                out.problems.add(false, path_text_ + t.wrong_count);
                 return false;
             }
-        if (features_.size() >= Dm2500Limits::kFeatures) {
-            problem(p, t.too_many_nodes);
+        if (out.features.size() >= Dm2500Limits::kFeatures) {
+            out.problems.add(false, path_text_ + t.too_many_nodes);
             return false;
         }
-        n.number = ++feature_counter_;
-        feature_index_.add(n.id, static_cast<std::int64_t>(features_.size()));
-        features_.push_back(n);
+        n.number = ++out.numbered;
+        out.index.add(n.id, static_cast<std::int64_t>(out.features.size()));
+        out.features.push_back(n);
     }
     in_.close();
-    feature_index_.finish();
-    return !features_.empty();
+    out.index.finish();
+    out.ok = !out.features.empty();
+    return out.ok;
 }
 
-bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
+void Dm2500Reader::read_feature_line(const Dm2500Sheet& sheet, std::string_view line, bool counted,
+                                     FeatureRecord& out, int& n, int& counter) {
+    copy_label(out.label, line);
+    CommaFields f(line.substr(1));
+    out.code = f.next_int();
+    out.id = f.next_int();
+    n = counted ? f.next_int() : 0;
+    const double north = f.next_real();
+    const double east = f.next_real();
+    const ShapePoint at = body_point(sheet, north, east);
+    out.x = at.x;
+    out.y = at.y;
+    out.number = ++counter;
+}
+
+bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesystem::path& path,
+                                   Dm2500FeatureTable& out) {
     const ReaderTexts& t = texts();
-    clear_features();
-    std::string p;
+    out.clear();
     int records = 0;
-    if (!begin_file(path, report, nullptr, p, records)) return false;
+    if (!begin_file(path, out.problems, nullptr, records, out.extended)) return false;
     std::string_view line;
     for (int r = 0; r < records; ++r) {
-        if (!next_record(p, 'P', t.stopped_at_blank, line)) return false;
-        if (features_.size() >= Dm2500Limits::kFeatures) {
-            problem(p, t.too_many_points);
+        if (!next_record(out.problems, 'P', t.stopped_at_blank, line)) return false;
+        if (out.features.size() >= Dm2500Limits::kFeatures) {
+            out.problems.add(false, path_text_ + t.too_many_points);
             return false;
         }
         FeatureRecord pt;
-        copy_label(pt.label, line);
-        CommaFields f(line.substr(1));
-        pt.code = f.next_int();
-        pt.id = f.next_int();
-        const double north = f.next_real();
-        const double east = f.next_real();
-        const ShapePoint at = body_point(sheet, north, east);
-        pt.x = at.x;
-        pt.y = at.y;
-        pt.number = ++feature_counter_;
-        feature_index_.add(pt.id, static_cast<std::int64_t>(features_.size()));
-        features_.push_back(pt);
+        int unused = 0;
+        read_feature_line(sheet, line, false, pt, unused, out.numbered);
+        out.index.add(pt.id, static_cast<std::int64_t>(out.features.size()));
+        out.features.push_back(pt);
     }
     in_.close();
-    feature_index_.finish();
-    return !features_.empty();
+    out.index.finish();
+    out.ok = !out.features.empty();
+    return out.ok;
 }
 
-bool Dm2500Reader::read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report) {
+bool Dm2500Reader::read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path,
+                                     const Dm2500ArcTable& arcs, Dm2500FeatureTable& out) {
     const ReaderTexts& t = texts();
-    clear_features();
-    std::string p;
+    out.clear();
     int records = 0;
-    if (!begin_file(path, report, &t.zero_records, p, records)) return false;
+    if (!begin_file(path, out.problems, &t.zero_records, records, out.extended)) return false;
     std::string_view line;
     for (int r = 0; r < records; ++r) {
-        if (!next_record(p, 'A', t.stopped_at, line)) return false;
-        if (features_.size() >= Dm2500Limits::kFeatures) {
-            problem(p, t.too_many_polygons);
+        if (!next_record(out.problems, 'A', t.stopped_at, line)) return false;
+        if (out.features.size() >= Dm2500Limits::kFeatures) {
+            out.problems.add(false, path_text_ + t.too_many_polygons);
             return false;
         }
         FeatureRecord pg;
-        copy_label(pg.label, line);
-        CommaFields f(line.substr(1));
-        pg.code = f.next_int();
-        pg.id = f.next_int();
-        const int n = f.next_int();
-        const double north = f.next_real();
-        const double east = f.next_real();
-        const ShapePoint at = body_point(sheet, north, east);
-        pg.x = at.x;
-        pg.y = at.y;
-        pg.number = ++feature_counter_;
-        pg.ref_first = static_cast<int>(references_.size());
+        int n = 0;
+        read_feature_line(sheet, line, true, pg, n, out.numbered);
+        pg.ref_first = static_cast<int>(out.references.size());
         bool kept = true;
         for (int k = 0; k < n; ++k) {
-            if (kept && references_.size() >= Dm2500Limits::kReferences) {
-                problem(p, t.too_many_references);
+            if (kept && out.references.size() >= Dm2500Limits::kReferences) {
+                out.problems.add(false, path_text_ + t.too_many_references);
                 return false;
             }
             if (!in_.next(line)) {
-                problem(p, t.wrong_count);
+                out.problems.add(false, path_text_ + t.wrong_count);
                 return false;
             }
             if (!kept) continue;  // the rest of a dropped polygon's references
             const int ref = dm2500_int(line);
             const int arc = ref < 0 ? -ref : ref;
-            if (arc_index_.find(arc) < 0) {
-                log_.logf(t.missing_arc.c_str(), p.c_str(), pg.code, pg.id, arc);
+            if (arcs.position(arc) < 0) {
+                out.problems.addf(false, t.missing_arc.c_str(), path_text_.c_str(), pg.code, pg.id, arc);
                 kept = false;
-                references_.resize(static_cast<std::size_t>(pg.ref_first));
+                out.references.resize(static_cast<std::size_t>(pg.ref_first));
                 continue;
             }
-            references_.push_back(ref);
+            out.references.push_back(ref);
         }
         if (!kept) continue;
-        pg.ref_count = static_cast<int>(references_.size()) - pg.ref_first;
+        pg.ref_count = static_cast<int>(out.references.size()) - pg.ref_first;
         // Only a polygon that is kept enters the index: a dropped one leaves
         // no ID behind that points at another polygon's slot.
-        feature_index_.add(pg.id, static_cast<std::int64_t>(features_.size()));
-        features_.push_back(pg);
+        out.index.add(pg.id, static_cast<std::int64_t>(out.features.size()));
+        out.features.push_back(pg);
     }
     in_.close();
-    feature_index_.finish();
-    if (features_.empty()) {
-        if (report) problem(p, t.no_polygons);
+    out.index.finish();
+    if (out.features.empty()) {
+        out.problems.add(true, path_text_ + t.no_polygons);
         return false;
     }
+    out.ok = true;
     return true;
 }
 

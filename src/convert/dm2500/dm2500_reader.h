@@ -8,13 +8,13 @@
 //   .PGN  "A" code "," ID "," n "," northing "," easting (representative
 //         point), then n lines of one signed arc ID each (negative: the arc
 //         is travelled from its last point to its first)
-// Records are numbered 1, 2, 3 ... in reading order by counters that the
-// layer resets; outputs carry these running numbers, not the file's IDs.
-// IDs are looked up as whole numbers.
+// Records are numbered 1, 2, 3 ... in reading order; outputs carry running
+// numbers (per layer, over its sheets), not the file's IDs. IDs are looked up
+// as whole numbers.
 //
-// Every problem is one line of the error log. A reader returns true when at
-// least one record was read; its report flag decides whether a missing file,
-// a zero record count or an empty result is logged.
+// Every problem is one line of the error log. A file is ok when at least one
+// record was read and nothing stopped it; the report flag of a layer decides
+// whether a missing file, a zero record count or an empty result is logged.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,6 @@
 
 #include "convert/common/line_reader.h"
 #include "convert/dm2500/dm2500_format.h"
-#include "job/error_log.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -86,56 +85,95 @@ struct Dm2500Limits {
     static constexpr std::size_t kReferences = 30000;
 };
 
-class Dm2500Reader {
+// The log lines of reading one file, kept with the tables so that every
+// layer reading the file can write them into its own part of the log. A
+// line marked reported_only is written only by layers that read with the
+// report flag.
+class Dm2500Problems {
 public:
-    explicit Dm2500Reader(ErrorLog& log);
-
-    bool read_arc_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report);
-    bool read_node_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report);
-    bool read_point_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report);
-    bool read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, bool report);
-
-    // Running counters: 0 when a layer starts.
-    void reset_counters() { arc_counter_ = feature_counter_ = 0; }
-    // The ID indexes of the arc and feature tables (before each sheet).
-    void reset_indexes();
-
-    const std::vector<ArcRecord>& arcs() const { return arcs_; }
-    const std::vector<ShapePoint>& arc_points() const { return arc_points_; }
-    const std::vector<FeatureRecord>& features() const { return features_; }
-    const std::vector<int>& references() const { return references_; }
-    // Position in arcs() / features() of an ID; -1 when absent.
-    int arc_position(int id) const { return static_cast<int>(arc_index_.find(id)); }
-    int feature_position(int id) const { return static_cast<int>(feature_index_.find(id)); }
-    // Whether the last header read had the extended layout.
-    bool extended() const { return extended_; }
-
-    ErrorLog& log() { return log_; }
-    // Reads and parses the header line of an open reader (false: no line).
-    bool read_header(LineReader& in, Dm2500Header& header);
+    void clear() { used_ = 0; }
+    void add(bool reported_only, const std::string& text);
+    void addf(bool reported_only, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A line for every reader (as ErrorLog::log).
+    void log(const std::string& text) { add(false, text); }
+    // Each line for a reader with report (or without), in order.
+    template <class Log>
+    void replay(bool report, Log& log) const {
+        for (std::size_t i = 0; i < used_; ++i)
+            if (report || !lines_[i].reported_only) log.log(lines_[i].text);
+    }
+    std::size_t size() const { return used_; }
 
 private:
-    void clear_features();
-    // Opens path and reads its header: false when it cannot be opened (logged
-    // with report) or declares no records (zero_message logged with report).
-    bool begin_file(const std::filesystem::path& path, bool report, const std::string* zero_message,
-                    std::string& path_text, int& records);
-    // The next record line: false, logged, at the end of the file or when it
-    // does not start with letter ('\0': no letter).
-    bool next_record(const std::string& path_text, char letter, const std::string& stopped_at,
-                     std::string_view& line);
-    void problem(const std::string& path_text, const std::string& suffix);
+    struct Line {
+        bool reported_only = false;
+        std::string text;
+    };
+    std::vector<Line> lines_;  // lines past used_ keep their storage for the next file
+    std::size_t used_ = 0;
+};
 
-    ErrorLog& log_;
+// An arc file's records and the pool of their points.
+struct Dm2500ArcTable {
+    std::vector<ArcRecord> arcs;
+    std::vector<ShapePoint> points;
+    Dm2500IdIndex index;
+    Dm2500Problems problems;
+    bool ok = false;   // at least one record, read to the end
+    int numbered = 0;  // running numbers given out (1..numbered), failed records too
+
+    // Position in arcs of an ID; -1 when absent.
+    int position(int id) const { return static_cast<int>(index.find(id)); }
+    void clear();
+};
+
+// A node, point or polygon file's records (polygons: with the pool of their
+// arc references).
+struct Dm2500FeatureTable {
+    std::vector<FeatureRecord> features;
+    std::vector<int> references;
+    Dm2500IdIndex index;
+    Dm2500Problems problems;
+    bool ok = false;
+    bool extended = false;  // the header had the extended layout
+    int numbered = 0;
+
+    int position(int id) const { return static_cast<int>(index.find(id)); }
+    void clear();
+};
+
+// Reads one file into its table. Records are numbered from 1 within the
+// file; a layer adds the numbers of the sheets before (running numbers per
+// layer). True when the table is ok.
+class Dm2500Reader {
+public:
+    Dm2500Reader();
+
+    bool read_arc_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, Dm2500ArcTable& out);
+    bool read_node_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, Dm2500FeatureTable& out);
+    bool read_point_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, Dm2500FeatureTable& out);
+    // arcs: the table of the arc file read before (references are checked in it).
+    bool read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, const Dm2500ArcTable& arcs,
+                           Dm2500FeatureTable& out);
+
+    // Reads and parses the header line of an open reader (false: no line).
+    static bool read_header(LineReader& in, Dm2500Header& header);
+
+private:
+    // Opens path and reads its header: false when it cannot be opened or
+    // declares no records (zero_message noted then, when given).
+    bool begin_file(const std::filesystem::path& path, Dm2500Problems& problems, const std::string* zero_message,
+                    int& records, bool& extended);
+    // The next record line: false, noted, at the end of the file or when it
+    // does not start with letter ('\0': no letter).
+    bool next_record(Dm2500Problems& problems, char letter, const std::string& stopped_at, std::string_view& line);
+    // A point or polygon record line: label, code, ID, the count n (polygons)
+    // and the point; the record gets the next running number.
+    void read_feature_line(const Dm2500Sheet& sheet, std::string_view line, bool counted, FeatureRecord& out,
+                           int& n, int& counter);
+
     LineReader in_;
-    std::vector<ArcRecord> arcs_;
-    std::vector<ShapePoint> arc_points_;
-    std::vector<FeatureRecord> features_;
-    std::vector<int> references_;
-    Dm2500IdIndex arc_index_, feature_index_;
-    int arc_counter_ = 0;
-    int feature_counter_ = 0;
-    bool extended_ = false;
+    std::string path_text_;
 };
 
 // A record line's label: its first five bytes (fewer when the line is shorter).

@@ -20,9 +20,9 @@ bool same(const ShapePoint& a, const ShapePoint& b) { return a.x == b.x && a.y =
 
 }  // namespace
 
-PolygonRings::Result PolygonRings::assemble(const int* refs, int count, const Dm2500Reader& tables) {
-    const std::vector<ArcRecord>& arcs = tables.arcs();
-    const std::vector<ShapePoint>& pool = tables.arc_points();
+PolygonRings::Result PolygonRings::assemble(const int* refs, int count, const Dm2500ArcTable& tables) {
+    const std::vector<ArcRecord>& arcs = tables.arcs;
+    const std::vector<ShapePoint>& pool = tables.points;
     rings_.assign(1, Ring{});
     owner_.assign(static_cast<std::size_t>(count), -1);
 
@@ -30,7 +30,7 @@ PolygonRings::Result PolygonRings::assemble(const int* refs, int count, const Dm
     int current = 0;
     for (int i = 0; i < count; ++i) {
         const int id = refs[i] < 0 ? -refs[i] : refs[i];
-        const int at = tables.arc_position(id);
+        const int at = tables.position(id);
         if (at < 0) return Result::kUnclosed;
         if (is_connector(arcs[static_cast<std::size_t>(at)])) {
             const Ring& r = rings_[static_cast<std::size_t>(current)];
@@ -70,7 +70,7 @@ PolygonRings::Result PolygonRings::assemble(const int* refs, int count, const Dm
         ring.first = static_cast<int>(chain_.size());
         for (int k = ref_offset_[r]; k < ref_offset_[r + 1]; ++k) {
             const int ref = ordered_refs_[static_cast<std::size_t>(k)];
-            const ArcRecord& a = arcs[static_cast<std::size_t>(tables.arc_position(ref < 0 ? -ref : ref))];
+            const ArcRecord& a = arcs[static_cast<std::size_t>(tables.position(ref < 0 ? -ref : ref))];
             if (a.count == 0) continue;
             if (chain_.size() + static_cast<std::size_t>(a.count) > kMaxPoints) return Result::kTooManyPoints;
             const ShapePoint* p = pool.data() + a.first;

@@ -26,7 +26,7 @@ public:
     enum class Result { kClosed, kUnclosed, kTooManyPoints };
 
     // references: the polygon's count signed arc IDs, looked up in tables.
-    Result assemble(const int* references, int count, const Dm2500Reader& tables);
+    Result assemble(const int* references, int count, const Dm2500ArcTable& tables);
 
     // After kClosed: the rings in output order, their starts, the box.
     std::vector<ShapePoint>& points() { return out_; }

@@ -1,0 +1,143 @@
+#include "convert/dm2500/dm2500_sheet_tables.h"
+
+#include <algorithm>
+
+#include "convert/dm2500/dm2500_job.h"
+#include "platform/cp932.h"
+
+namespace grivlet {
+
+namespace {
+
+template <class Files>
+int slot_of(Files& files, std::string_view name) {
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].name == name) return static_cast<int>(i);
+    files.emplace_back();
+    files.back().name = std::string(name);
+    return static_cast<int>(files.size()) - 1;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+void Dm2500TextTable::clear() {
+    path_text.clear();
+    opened = complete = false;
+    bytes_.clear();
+    lines_.clear();
+}
+
+void Dm2500TextTable::add(std::string_view line) {
+    lines_.emplace_back(bytes_.size(), line.size());
+    bytes_.append(line);
+}
+
+Dm2500Reads Dm2500SheetTables::plan(const Dm2500Layer& def) {
+    Dm2500Reads r;
+    // The geometry files of a layer: an arc file first, then a node, point
+    // or polygon file, either one optional.
+    for (const char* file : def.files) {
+        const std::string_view name(file);
+        if (ends_with(name, ".ARC")) {
+            r.arcs = slot_of(arcs_, name);
+            continue;
+        }
+        r.features = slot_of(features_, name);
+        FeatureFile& f = features_[static_cast<std::size_t>(r.features)];
+        f.kind = ends_with(name, ".NOD") ? 'N' : ends_with(name, ".PNT") ? 'P' : 'A';
+        if (f.kind == 'A') f.arcs = r.arcs;
+    }
+    if (def.attributes) r.text = slot_of(texts_, def.attributes);
+    const bool on_arcs = def.op == Dm2500Op::kAttributedArcs;
+    if (on_arcs || def.op == Dm2500Op::kAttributedPoints || def.op == Dm2500Op::kAttributedPolygons) {
+        const int geometry = on_arcs ? r.arcs : r.features;
+        for (std::size_t i = 0; i < indexes_.size() && r.index < 0; ++i)
+            if (indexes_[i].text == r.text && indexes_[i].on_arcs == on_arcs && indexes_[i].geometry == geometry)
+                r.index = static_cast<int>(i);
+        if (r.index < 0) {
+            indexes_.emplace_back();
+            indexes_.back().text = r.text;
+            indexes_.back().on_arcs = on_arcs;
+            indexes_.back().geometry = geometry;
+            r.index = static_cast<int>(indexes_.size()) - 1;
+        }
+    }
+    planned_.push_back(r);
+    return r;
+}
+
+bool Dm2500SheetTables::geometry_ok(const Dm2500Reads& r) const {
+    if (r.arcs >= 0 && !arcs(r.arcs).ok) return false;
+    return r.features < 0 || features(r.features).ok;
+}
+
+void Dm2500SheetTables::read(const Dm2500Sheet& sheet) {
+    for (ArcFile& f : arcs_) reader_.read_arc_file(sheet, dm2500_file(sheet.folder, f.name), f.table);
+    for (std::size_t i = 0; i < features_.size(); ++i) {
+        FeatureFile& f = features_[i];
+        const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
+            return r.features == static_cast<int>(i) && (r.arcs < 0 || arcs(r.arcs).ok);
+        });
+        if (!wanted) {
+            f.table.clear();
+            continue;
+        }
+        const std::filesystem::path path = dm2500_file(sheet.folder, f.name);
+        if (f.kind == 'N')
+            reader_.read_node_file(sheet, path, f.table);
+        else if (f.kind == 'P')
+            reader_.read_point_file(sheet, path, f.table);
+        else
+            reader_.read_polygon_file(sheet, path, arcs(f.arcs), f.table);
+    }
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
+            return r.text == static_cast<int>(i) && geometry_ok(r);
+        });
+        texts_[i].table.clear();
+        if (wanted) read_text(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
+    }
+    for (IndexSpec& spec : indexes_) build_index(spec);
+}
+
+void Dm2500SheetTables::read_text(const std::filesystem::path& path, Dm2500TextTable& out) {
+    out.path_text = path_to_text(path);
+    if (!text_in_.open(path)) return;
+    out.opened = true;
+    Dm2500Header h;
+    Dm2500Reader::read_header(text_in_, h);
+    std::string_view line;
+    int r = 0;
+    for (; r < h.record_count && text_in_.next(line); ++r) out.add(line);
+    out.complete = r >= h.record_count;
+    text_in_.close();
+}
+
+void Dm2500SheetTables::build_index(IndexSpec& spec) {
+    Dm2500AttributeIndex& out = spec.table;
+    out.clear();
+    const Dm2500TextTable& text = texts_[static_cast<std::size_t>(spec.text)].table;
+    const bool geometry_read = spec.on_arcs ? arcs(spec.geometry).ok : features(spec.geometry).ok;
+    if (!text.opened || !geometry_read) return;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view line = text.line(i);
+        CommaFields f(line.empty() ? line : line.substr(1));
+        const int code = f.next_int(), id = f.next_int();
+        const int pos = spec.on_arcs ? arcs(spec.geometry).position(id) : features(spec.geometry).position(id);
+        if (pos < 0) {
+            out.unmatched.push_back({code, id, true});
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(pos);
+        const int own = spec.on_arcs ? arcs(spec.geometry).arcs[at].code : features(spec.geometry).features[at].code;
+        if (own != code) out.unmatched.push_back({code, id, false});
+        out.lines.add(id, static_cast<std::int64_t>(i));
+    }
+    out.lines.finish();
+}
+
+}  // namespace grivlet

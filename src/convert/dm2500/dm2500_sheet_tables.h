@@ -1,0 +1,117 @@
+// One sheet's files read once for every layer of a run. The layers are
+// planned first (plan): a file that several layers read gets one table. Then
+// read() fills the tables of each sheet in turn: the arc files, the node,
+// point and polygon files (a polygon file only after its arc file was read
+// whole), the attribute and connection files, and the attribute indexes; a
+// file is read only when some layer will use it. Writing the records is the
+// job's; nothing here writes an output or the log (each table keeps the log
+// lines of its reading for the layers to write).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/common/line_reader.h"
+#include "convert/dm2500/dm2500_layers.h"
+#include "convert/dm2500/dm2500_reader.h"
+
+namespace grivlet {
+
+// The record lines of an attribute (.ATR) or connection (.TIE) file, as read.
+struct Dm2500TextTable {
+    std::string path_text;
+    bool opened = false;
+    bool complete = false;  // every record the header declares is there
+
+    std::size_t size() const { return lines_.size(); }
+    std::string_view line(std::size_t i) const {
+        return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
+    }
+    void clear();
+    void add(std::string_view line);
+
+private:
+    std::string bytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length in bytes_
+};
+
+// The lines of an attribute file by the ID of their arc or feature.
+struct Dm2500AttributeIndex {
+    // A line whose ID is not in the table (missing) or names a record of
+    // another code; logged by the layers whose filter the code passes.
+    struct Unmatched {
+        int code = 0;
+        int id = 0;
+        bool missing = false;
+    };
+    Dm2500IdIndex lines;  // ID -> line number; of equal IDs the last line
+    std::vector<Unmatched> unmatched;
+
+    void clear() {
+        lines.clear();
+        unmatched.clear();
+    }
+};
+
+// The tables a layer reads, as slots of Dm2500SheetTables (-1: none).
+struct Dm2500Reads {
+    int arcs = -1;
+    int features = -1;
+    int text = -1;   // attribute or connection file
+    int index = -1;  // attribute index of text over arcs or features
+};
+
+class Dm2500SheetTables {
+public:
+    // The slots of layer def's files; files already planned keep their slot.
+    Dm2500Reads plan(const Dm2500Layer& def);
+    // Reads the planned files of sheet that some planned layer will use.
+    void read(const Dm2500Sheet& sheet);
+
+    const Dm2500ArcTable& arcs(int slot) const { return arcs_[static_cast<std::size_t>(slot)].table; }
+    const Dm2500FeatureTable& features(int slot) const { return features_[static_cast<std::size_t>(slot)].table; }
+    const Dm2500TextTable& text(int slot) const { return texts_[static_cast<std::size_t>(slot)].table; }
+    const Dm2500AttributeIndex& index(int slot) const { return indexes_[static_cast<std::size_t>(slot)].table; }
+
+    // Whether a layer's geometry files were read whole (each is read only
+    // when the one before was).
+    bool geometry_ok(const Dm2500Reads& reads) const;
+
+private:
+    struct ArcFile {
+        std::string name;
+        Dm2500ArcTable table;
+    };
+    struct FeatureFile {
+        std::string name;
+        char kind = 'N';       // 'N' nodes, 'P' points, 'A' polygons
+        int arcs = -1;         // polygons: the arc file read before
+        Dm2500FeatureTable table;
+    };
+    struct TextFile {
+        std::string name;
+        Dm2500TextTable table;
+    };
+    struct IndexSpec {
+        int text = -1;
+        bool on_arcs = false;  // over an arc table (else a feature table)
+        int geometry = -1;
+        Dm2500AttributeIndex table;
+    };
+
+    void read_text(const std::filesystem::path& path, Dm2500TextTable& out);
+    void build_index(IndexSpec& spec);
+
+    std::vector<ArcFile> arcs_;
+    std::vector<FeatureFile> features_;
+    std::vector<TextFile> texts_;
+    std::vector<IndexSpec> indexes_;
+    std::vector<Dm2500Reads> planned_;
+    Dm2500Reader reader_;
+    LineReader text_in_;
+};
+
+}  // namespace grivlet
