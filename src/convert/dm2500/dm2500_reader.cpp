@@ -41,11 +41,20 @@ ShapePoint body_point(const Dm2500Sheet& sheet, double north, double east) {
 }  // namespace
 
 void Dm2500IdIndex::finish() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), by_id))
+        std::stable_sort(entries_.begin(), entries_.end(), by_id);
+    direct_.clear();
+    if (entries_.empty()) return;
+    first_ = entries_.front().first;
+    const std::int64_t span = static_cast<std::int64_t>(entries_.back().first) - first_ + 1;
+    if (span > 4 * static_cast<std::int64_t>(entries_.size()) + 1024) return;
+    direct_.assign(static_cast<std::size_t>(span), -1);
+    // In sorted order, so that of equal IDs the last added wins.
+    for (const auto& [id, value] : entries_) direct_[static_cast<std::size_t>(id - first_)] = value;
 }
 
-std::int64_t Dm2500IdIndex::find(int id) const {
+std::int64_t Dm2500IdIndex::search(int id) const {
     auto it = std::upper_bound(entries_.begin(), entries_.end(), id,
                                [](int v, const auto& e) { return v < e.first; });
     if (it == entries_.begin()) return -1;

@@ -40,19 +40,34 @@ struct Dm2500Sheet {
     double origin_east = 0, origin_north = 0;
 };
 
-// ID -> table position (or file offset). Filled in any order, sorted once by
-// finish(); of equal IDs the one added last is found.
+// ID -> table position (or line number). Filled in any order, sorted once by
+// finish(); of equal IDs the one added last is found. IDs that lie close
+// together (as the files number them: 1, 2, 3 ...) also get a table indexed
+// by ID - first ID, so that a lookup is one step instead of a search.
 class Dm2500IdIndex {
 public:
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        direct_.clear();
+    }
     void add(int id, std::int64_t value) { entries_.emplace_back(id, value); }
     void finish();
     // The value of id; -1 when id is not in the index.
-    std::int64_t find(int id) const;
+    std::int64_t find(int id) const {
+        if (!direct_.empty()) {
+            const std::int64_t k = static_cast<std::int64_t>(id) - first_;
+            return k >= 0 && k < static_cast<std::int64_t>(direct_.size()) ? direct_[static_cast<std::size_t>(k)] : -1;
+        }
+        return search(id);
+    }
     std::size_t size() const { return entries_.size(); }
 
 private:
+    std::int64_t search(int id) const;
+
     std::vector<std::pair<int, std::int64_t>> entries_;
+    std::vector<std::int64_t> direct_;  // value by ID - first_ (-1: none); empty when the IDs lie far apart
+    std::int64_t first_ = 0;
 };
 
 struct ArcRecord {
