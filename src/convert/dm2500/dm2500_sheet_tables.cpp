@@ -101,7 +101,7 @@ void Dm2500SheetTables::read(const Dm2500Sheet& sheet) {
         texts_[i].table.clear();
         if (wanted) read_text(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
     }
-    for (IndexSpec& spec : indexes_) build_index(spec);
+    for (IndexSlot& slot : indexes_) build_index(slot);
 }
 
 void Dm2500SheetTables::read_text(const std::filesystem::path& path, Dm2500TextTable& out) {
@@ -117,23 +117,23 @@ void Dm2500SheetTables::read_text(const std::filesystem::path& path, Dm2500TextT
     text_in_.close();
 }
 
-void Dm2500SheetTables::build_index(IndexSpec& spec) {
-    Dm2500AttributeIndex& out = spec.table;
+void Dm2500SheetTables::build_index(IndexSlot& slot) {
+    Dm2500AttributeIndex& out = slot.table;
     out.clear();
-    const Dm2500TextTable& text = texts_[static_cast<std::size_t>(spec.text)].table;
-    const bool geometry_read = spec.on_arcs ? arcs(spec.geometry).ok : features(spec.geometry).ok;
+    const Dm2500TextTable& text = texts_[static_cast<std::size_t>(slot.text)].table;
+    const bool geometry_read = slot.on_arcs ? arcs(slot.geometry).ok : features(slot.geometry).ok;
     if (!text.opened || !geometry_read) return;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::string_view line = text.line(i);
         CommaFields f(line.empty() ? line : line.substr(1));
         const int code = f.next_int(), id = f.next_int();
-        const int pos = spec.on_arcs ? arcs(spec.geometry).position(id) : features(spec.geometry).position(id);
+        const int pos = slot.on_arcs ? arcs(slot.geometry).position(id) : features(slot.geometry).position(id);
         if (pos < 0) {
             out.unmatched.push_back({code, id, true});
             continue;
         }
         const auto at = static_cast<std::size_t>(pos);
-        const int own = spec.on_arcs ? arcs(spec.geometry).arcs[at].code : features(spec.geometry).features[at].code;
+        const int own = slot.on_arcs ? arcs(slot.geometry).arcs[at].code : features(slot.geometry).features[at].code;
         if (own != code) out.unmatched.push_back({code, id, false});
         out.lines.add(id, static_cast<std::int64_t>(i));
     }

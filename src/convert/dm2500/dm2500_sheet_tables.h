@@ -95,7 +95,7 @@ private:
         std::string name;
         Dm2500TextTable table;
     };
-    struct IndexSpec {
+    struct IndexSlot {
         int text = -1;
         bool on_arcs = false;  // over an arc table (else a feature table)
         int geometry = -1;
@@ -103,12 +103,12 @@ private:
     };
 
     void read_text(const std::filesystem::path& path, Dm2500TextTable& out);
-    void build_index(IndexSpec& spec);
+    void build_index(IndexSlot& slot);
 
     std::vector<ArcFile> arcs_;
     std::vector<FeatureFile> features_;
     std::vector<TextFile> texts_;
-    std::vector<IndexSpec> indexes_;
+    std::vector<IndexSlot> indexes_;
     std::vector<Dm2500Reads> planned_;
     Dm2500Reader reader_;
     LineReader text_in_;
