@@ -497,7 +497,7 @@ bool ShapeWriter::close(int zone) {
         ok = write_pending(prj, with_ext(base_, ".prj"), *text);
     ok = ok && write_cpg(cpg, base_);
     OutputFile qix;
-    ok = ok && write_index(qix);
+    ok = ok && write_qix(qix);
     if (!ok) {
         discard_files();
         return false;
@@ -508,7 +508,7 @@ bool ShapeWriter::close(int zone) {
 
 // The .qix of the set, pending; without one, an index an earlier run left
 // under the set's name is removed (it would describe other records).
-bool ShapeWriter::write_index(OutputFile& qix) {
+bool ShapeWriter::write_qix(OutputFile& qix) {
     const std::filesystem::path path = with_ext(base_, ".qix");
     if (!index_) {
         std::error_code ec;

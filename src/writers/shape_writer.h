@@ -118,7 +118,7 @@ private:
     void keep_box(const ShapeBox& box) {
         if (index_) boxes_.push_back(box);
     }
-    bool write_index(OutputFile& qix);
+    bool write_qix(OutputFile& qix);
 
     int declared_ = 0;
     int defined_ = 0;

@@ -91,7 +91,9 @@ TEST(CliSpatialIndex, EverySetGetsAnIndexThatGdalUsesUnlessLeftOut) {
             const auto header = test::read_bytes(with / name);
             const Answer a = middle_query(with / name, header);
             const Answer b = middle_query(without / name, header);
-            if (a.box_area > 0) EXPECT_TRUE(a.used_index);  // GDAL skips a filter on a point set of one place
+            if (a.box_area > 0) {  // GDAL skips the index for a set of one place
+                EXPECT_TRUE(a.used_index);
+            }
             EXPECT_FALSE(b.used_index);
             EXPECT_EQ(a.features, b.features);
         }

@@ -149,7 +149,9 @@ TEST_F(QuadtreeIndexGdal, GdalBuildsTheSameIndexFromTheSet) {
         EXPECT_TRUE(ours == gdal) << "the index differs from the one GDAL builds";
         const test::Qix q = test::parse_qix(ours);
         EXPECT_EQ(q.error, "");
-        if (set.shapes.size() > 1000) EXPECT_GT(q.depth, 1);
+        if (set.shapes.size() > 1000) {
+            EXPECT_GT(q.depth, 1);
+        }
     }
 }
 
