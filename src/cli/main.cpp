@@ -6,6 +6,7 @@
 //   grivlet-cli scan <id> <input-folder>
 //   grivlet-cli convert <id> <input-folder> <output-folder> [--sheet s]... [--layer n]...
 //               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
+//               [--no-index]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
@@ -34,6 +35,7 @@
 #include "platform/cp932.h"
 #include "platform/host.h"
 #include "writers/output_file.h"
+#include "writers/output_options.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ constexpr const char* kUsage =
     "       grivlet-cli scan <id> <input-folder>\n"
     "       grivlet-cli convert <id> <input-folder> <output-folder>\n"
     "           [--sheet <first-column text>]... [--layer <n>]... [--name <n>=<base name>]...\n"
-    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n";
+    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n"
+    "           [--no-index]   no .qix spatial index beside the shapefile sets\n";
 
 // Program text (CP932) as terminal text (UTF-8).
 std::string u8(std::string_view cp932) { return cp932_to_utf8(cp932); }
@@ -205,6 +208,7 @@ struct ConvertArgs {
     std::vector<std::pair<std::string, std::string>> sets;
     bool no_prj = false;
     bool quiet = false;
+    bool no_index = false;
 };
 
 bool split_pair(std::string_view text, std::string& a, std::string& b) {
@@ -252,6 +256,8 @@ int cmd_convert(int argc, char** argv) {
             a.quiet = true;
         } else if (opt == "--no-prj") {
             a.no_prj = true;
+        } else if (opt == "--no-index") {
+            a.no_index = true;
         } else if (opt == "--sheet") {
             if (!value(v)) return usage_error("--sheet needs a value");
             a.sheets.push_back(v);
@@ -351,6 +357,9 @@ int cmd_convert(int argc, char** argv) {
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = output;
 
+    OutputOptions run_options = output_options();
+    if (a.no_index) run_options.spatial_index = false;
+    const ScopedOutputOptions scoped_options(run_options);
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:
         return 2;

@@ -13,6 +13,7 @@
 
 #include "platform/cp932.h"
 #include "writers/number_text.h"
+#include "writers/output_options.h"
 #include "writers/projection.h"
 
 namespace grivlet {
@@ -205,6 +206,8 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     record_count_ = 0;
     table_row_count_ = 0;
     reset_overflows();
+    index_ = output_options().spatial_index;
+    boxes_.clear();
     unsigned char h[100];
     const double zero[4] = {0, 0, 0, 0};
     shape_header(h, shape_type_, 50, zero);
@@ -291,6 +294,7 @@ void ShapeWriter::write_point(double x, double y) {
     put_double(r + 20, y);
     shp_.commit(28);
     write_index_entry(10);
+    keep_box(ShapeBox{x, y, x, y});
     write_attributes();
 }
 
@@ -309,6 +313,7 @@ void ShapeWriter::write_line(const ShapeHeader& header, const ShapePoint* points
     put_le32(r + 48, n);
     put_le32(r + 52, 0);
     write_index_entry(words);
+    keep_box(ShapeBox{header.xmin, header.ymin, header.xmax, header.ymax});
     shp_.write(r, sizeof r);
     write_points(shp_, points, n);
     write_attributes();
@@ -328,6 +333,7 @@ void ShapeWriter::write_polygon(const ShapeHeader& header, int part_count, const
     put_le32(r + 44, k);
     put_le32(r + 48, n);
     write_index_entry(words);
+    keep_box(ShapeBox{header.xmin, header.ymin, header.xmax, header.ymax});
     shp_.write(r, sizeof r);
     if constexpr (std::endian::native == std::endian::little && sizeof(int) == 4) {
         if (k > 0) shp_.write(part_starts, static_cast<std::size_t>(k) * 4);
@@ -447,6 +453,7 @@ void ShapeWriter::discard_files() {
     shx_.output().discard();
     shp_.output().discard();
     dbf_.output().discard();
+    std::vector<ShapeBox>().swap(boxes_);
     set_open_ = false;
     table_open_ = false;
 }
@@ -457,6 +464,7 @@ void ShapeWriter::remove_earlier_set(bool with_shapes) {
     if (with_shapes) {
         std::filesystem::remove(with_ext(base_, ".shx"), ec);
         std::filesystem::remove(with_ext(base_, ".shp"), ec);
+        std::filesystem::remove(with_ext(base_, ".qix"), ec);
     }
     std::filesystem::remove(with_ext(base_, ".dbf"), ec);
     std::filesystem::remove(with_ext(base_, ".cpg"), ec);
@@ -488,12 +496,39 @@ bool ShapeWriter::close(int zone) {
     if (const auto text = zone >= 0 ? prj_text(zone) : std::nullopt)
         ok = write_pending(prj, with_ext(base_, ".prj"), *text);
     ok = ok && write_cpg(cpg, base_);
+    OutputFile qix;
+    ok = ok && write_qix(qix);
     if (!ok) {
         discard_files();
         return false;
     }
-    OutputFile* const set[] = {&shx_.output(), &shp_.output(), &dbf_.output(), &prj, &cpg};
+    OutputFile* const set[] = {&shx_.output(), &shp_.output(), &dbf_.output(), &prj, &cpg, &qix};
     return commit_all(set, std::size(set));
+}
+
+// The .qix of the set, pending; without one, an index an earlier run left
+// under the set's name is removed (it would describe other records).
+bool ShapeWriter::write_qix(OutputFile& qix) {
+    const std::filesystem::path path = with_ext(base_, ".qix");
+    if (!index_) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return !ec;
+    }
+    // The root is the set's box; widened where a record's box sticks out of
+    // the extent the caller kept, so that a query finds every record.
+    ShapeBox root{extent[0], extent[1], extent[2], extent[3]};
+    for (const ShapeBox& b : boxes_) {
+        root.xmin = std::min(root.xmin, b.xmin);
+        root.ymin = std::min(root.ymin, b.ymin);
+        root.xmax = std::max(root.xmax, b.xmax);
+        root.ymax = std::max(root.ymax, b.ymax);
+    }
+    const auto bytes = quadtree_index_bytes(boxes_, root);
+    std::vector<ShapeBox>().swap(boxes_);
+    if (!bytes) return false;
+    return write_pending(qix, path,
+                         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {

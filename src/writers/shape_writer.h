@@ -1,5 +1,6 @@
-// ShapeWriter: one shapefile set (.shp .shx .dbf, optional .prj, and a .cpg
-// naming code page 932), or a table-only .dbf.
+// ShapeWriter: one shapefile set (.shp .shx .dbf, optional .prj, a .cpg
+// naming code page 932, and a .qix spatial index unless the run's options
+// leave it out), or a table-only .dbf.
 //
 // Calling order for a layer: clear_fields(n), n x define_field, create, then per
 // feature: widen `extent`, set fields[i].value, write_point / write_line /
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "writers/buffered_file.h"
+#include "writers/quadtree_index.h"
 
 namespace grivlet {
 
@@ -113,6 +115,10 @@ private:
     void discard_files();
     void remove_earlier_set(bool with_shapes);
     void reset_overflows();
+    void keep_box(const ShapeBox& box) {
+        if (index_) boxes_.push_back(box);
+    }
+    bool write_qix(OutputFile& qix);
 
     int declared_ = 0;
     int defined_ = 0;
@@ -125,6 +131,10 @@ private:
     int overflow_total_ = 0;
     int field_overflows_[kMaxFields] = {};
     BufferedFile shp_, shx_, dbf_;
+    // The box of every record of the set (32 bytes a record) while the set is
+    // open and its .qix is wanted: the index is made from them at close.
+    bool index_ = false;
+    std::vector<ShapeBox> boxes_;
     std::filesystem::path base_;
     bool set_open_ = false;
     bool table_open_ = false;

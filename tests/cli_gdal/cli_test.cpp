@@ -99,8 +99,8 @@ TEST(Cli, ConvertChosenSheetsLayersAndNamesWithoutTouchingSettings) {
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dir / "out")) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"road.cpg", "road.dbf", "road.shp", "road.shx", "注記.cpg",
-                                               "注記.dbf", "注記.shp", "注記.shx"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"road.cpg", "road.dbf", "road.qix", "road.shp", "road.shx",
+                                               "注記.cpg", "注記.dbf", "注記.qix", "注記.shp", "注記.shx"}));
     EXPECT_TRUE(fs::is_empty(dir / "config"));
     ::unsetenv("XDG_CONFIG_HOME");
 }

@@ -284,7 +284,7 @@ TEST(CliOutput, NamesOutsideCp932AreWrittenWhereAsked) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
     EXPECT_EQ(names_in(dir / name), (std::vector<std::string>{name + ".cpg", name + ".dbf", name + ".prj",
-                                                              name + ".shp", name + ".shx"}));
+                                                              name + ".qix", name + ".shp", name + ".shx"}));
     expect_only_whole_files(dir / name);
 }
 

@@ -109,7 +109,7 @@ TEST(ShapeWriter, SetAppearsWholeAtCloseOrNotAtAll) {
         EXPECT_EQ(w.overflow_count(0), 2);
         EXPECT_TRUE(w.close(2000));
         EXPECT_EQ(names_in(dir.path()),
-                  (std::vector<std::string>{"pts.cpg", "pts.dbf", "pts.prj", "pts.shp", "pts.shx"}));
+                  (std::vector<std::string>{"pts.cpg", "pts.dbf", "pts.prj", "pts.qix", "pts.shp", "pts.shx"}));
     }
     TempDir dir2;
     {
