@@ -2,11 +2,7 @@
 // 1:25,000 and the 1:200,000 reader, then listed as a ".mby" or ".sby" sheet
 // and converted into all six sets in a temporary folder. Bad input may log
 // lines but must never crash; the sets read back whole (invariants.h).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,53 +12,18 @@
 #include "convert/legacy/boundary_job.h"
 #include "invariants.h"
 #include "platform/host.h"
-
-namespace {
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
-
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        // Many small sets are created and deleted: a memory file system when
-        // there is one.
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-boundary-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-        fs::create_directory(path / "in");
-        fs::create_directory(path / "out");
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-const fs::path& work_folder() {
-    static const WorkFolder folder;
-    return folder.path;
-}
-
-void write_input(const fs::path& file, const uint8_t* data, size_t size) {
-    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
     set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
-    const fs::path in = work_folder() / "in";
-    const fs::path out = work_folder() / "out";
+    static const fuzz::WorkFolder work("boundary");
+    const fs::path in = work.in();
+    const fs::path out = work.out();
     const fs::path file = in / "sheet.sby";
-    write_input(file, data, size);
+    fuzz::write_file(file, data, size);
 
     // Both readers on the file, every layer, every area's rings put in order.
     for (auto scale : {BoundaryScale::k25000, BoundaryScale::k200000}) {

@@ -2,54 +2,28 @@
 // scanned as a folder and converted into all eight sets in a temporary folder;
 // bad input may log lines but must never crash, and the sets read back whole
 // (invariants.h).
-#include <stdlib.h>
-
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "convert/common/line_reader.h"
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/legacy/dm10000_job.h"
 #include "invariants.h"
 #include "platform/host.h"
-
-namespace {
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
-
-char work_path[4096];  // plain storage: still there when the cleanup runs
-
-const fs::path& work_folder() {
-    static const fs::path folder = [] {
-        // Memory-backed when there is such a folder: each input writes and
-        // truncates a dozen small files.
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-dm10000-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        fs::create_directory(fs::path(templ) / "in");
-        fs::create_directory(fs::path(templ) / "out");
-        std::snprintf(work_path, sizeof work_path, "%s", templ.c_str());
-        return fs::path(templ);
-    }();
-    return folder;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
     set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
-    const fs::path in = work_folder() / "in";
-    const fs::path out = work_folder() / "out";
+    static const fuzz::WorkFolder work("dm10000");
+    const fs::path in = work.in();
+    const fs::path out = work.out();
     const fs::path file = in / "sheet.dat";
-    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
+    fuzz::write_file(file, data, size);
     RecordingHost host;
     const std::array<int, kDm10000Sets> on = {1, 1, 1, 1, 1, 1, 1, 1};
     const std::array<std::string, kDm10000Sets> names = {"all", "gyosei", "road", "tetsudo",
@@ -75,14 +49,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_dm10000({sheet}, on, names, out, 9, host);
     fuzz::check_outputs(out);
     return 0;
-}
-
-namespace {
-// The work folder goes when the process ends.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        if (work_path[0]) fs::remove_all(fs::path(work_path), ec);
-    }
-} cleanup;
 }

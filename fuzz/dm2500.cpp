@@ -3,10 +3,7 @@
 // kFiles. The sheet is scanned as a folder and converted into every layer but
 // the images in a temporary folder; bad input may log lines but must never
 // crash, and the sets read back whole (invariants.h).
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,6 +14,7 @@
 #include "convert/dm2500/dm2500_job.h"
 #include "invariants.h"
 #include "platform/host.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -30,28 +28,14 @@ constexpr const char* kFiles[] = {
     "TATEMONO/TATEMONO.ATR", "KOKUDOU/KOKUDOU.ARC", "KOKUDOU/KOKUDOU.ATR",
 };
 
-char work_path[4096];  // plain storage: still there when the cleanup runs
-
-const fs::path& work_folder() {
-    static const fs::path folder = [] {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-dm2500-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        fs::create_directory(fs::path(templ) / "out");
-        std::snprintf(work_path, sizeof work_path, "%s", templ.c_str());
-        return fs::path(templ);
-    }();
-    return folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
     set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
-    const fs::path in = work_folder() / "in";
-    const fs::path out = work_folder() / "out";
+    static const fuzz::WorkFolder work("dm2500");
+    const fs::path in = work.in();
+    const fs::path out = work.out();
     std::error_code ec;
     fs::remove_all(in, ec);
     const fs::path sheet = in / "09AB001";
@@ -59,12 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : kFiles) {
         const auto end = rest.find('\0');
         const std::string_view part = rest.substr(0, end);
-        const fs::path file = sheet / name;
-        fs::create_directories(file.parent_path(), ec);
-        if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-            if (!part.empty()) std::fwrite(part.data(), 1, part.size(), fp);
-            std::fclose(fp);
-        }
+        fuzz::write_file(sheet / name, part);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
@@ -91,13 +70,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check_outputs(out);
     return 0;
 }
-
-namespace {
-// The work folder goes when the process ends.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        if (work_path[0]) fs::remove_all(fs::path(work_path), ec);
-    }
-} cleanup;
-}  // namespace

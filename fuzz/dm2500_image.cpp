@@ -3,11 +3,7 @@
 // (header and rows, usually far fewer than the 6000 rows of an image). The
 // conversion may log a short image but must never crash; a TIFF it writes is
 // decoded again by libtiff and must hold the input's rows, white beyond them.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,34 +16,11 @@
 #include "convert/dm2500/dm2500_job.h"
 #include "invariants.h"
 #include "platform/host.h"
+#include "work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-char work_path[4096];
-
-const fs::path& work_folder() {
-    static const fs::path folder = [] {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-dm2500-image-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        fs::create_directory(fs::path(templ) / "out");
-        std::snprintf(work_path, sizeof work_path, "%s", templ.c_str());
-        return fs::path(templ);
-    }();
-    return folder;
-}
-
-void write(const fs::path& p, std::string_view bytes) {
-    std::error_code ec;
-    fs::create_directories(p.parent_path(), ec);
-    if (std::FILE* fp = std::fopen(p.c_str(), "wb")) {
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), fp);
-        std::fclose(fp);
-    }
-}
 
 // Every strip of tif decoded and compared with the image rows (white beyond them).
 void check_tiff(const fs::path& tif_path, std::string_view image) {
@@ -78,16 +51,17 @@ void check_tiff(const fs::path& tif_path, std::string_view image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
-    const fs::path in = work_folder() / "in";
-    const fs::path out = work_folder() / "out";
+    static const fuzz::WorkFolder work("dm2500-image");
+    const fs::path in = work.in();
+    const fs::path out = work.out();
     std::error_code ec;
     fs::remove_all(in, ec);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto eol = input.find('\n');
     const std::string_view header = input.substr(0, eol);
     const std::string_view image = eol == std::string_view::npos ? std::string_view() : input.substr(eol + 1);
-    write(in / "09AB001" / "GYOUSEI" / "GYOUSEI.ARC", std::string(header) + "\n");
-    write(in / "09AB001" / "TATEMONO" / "TATEMONO.IMG", image);
+    fuzz::write_file(in / "09AB001" / "GYOUSEI" / "GYOUSEI.ARC", std::string(header) + "\n");
+    fuzz::write_file(in / "09AB001" / "TATEMONO" / "TATEMONO.IMG", image);
     RecordingHost host;
     Dm2500Request r;
     r.sheet_names = {"09AB001"};
@@ -105,12 +79,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-namespace {
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        if (work_path[0]) fs::remove_all(fs::path(work_path), ec);
-    }
-} cleanup;
-}  // namespace

@@ -4,38 +4,23 @@
 // A garbled or cut file may log but must never crash; the sets read back
 // whole (invariants.h).
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "convert/xml/dm2500a_job.h"
 #include "invariants.h"
 #include "platform/host.h"
 #include "work_folder.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 using namespace grivlet;
 using namespace grivlet::xml;
 
-const fs::path& work_folder() {
-    static const fuzz::WorkFolder folder("dm2500a");
-    return folder.path();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path file = work_folder() / "sheet.xml";
-    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
-    const fs::path out = work_folder() / "out";
-    std::error_code ec;
-    fs::create_directory(out, ec);
+    static const fuzz::WorkFolder work("dm2500a");
+    const fs::path file = work.in() / "sheet.xml";
+    fuzz::write_file(file, data, size);
+    const fs::path out = work.out();
     fuzz::clear_folder(out);
 
     // The chunks alone: every feature lies inside the file, in order.

@@ -6,11 +6,11 @@
 // reader hands out is sound, every item's set holds as many records as the
 // reader found elements of its layer and type, and the sets read back whole
 // (invariants.h).
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,32 +23,11 @@
 #include "job/error_log.h"
 #include "invariants.h"
 #include "platform/host.h"
+#include "work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "grivlet-fuzz-dm-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-        fs::create_directory(path / "in");
-        fs::create_directory(path / "out");
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-const fs::path& work_folder() {
-    static const WorkFolder folder;
-    return folder.path;
-}
 
 // Checks what the reader hands out and counts the elements by the layer of
 // their group and their data type, as the driver files them into items.
@@ -90,13 +69,11 @@ struct Checking : grivlet::dm::ElementSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace grivlet;
-    const fs::path in = work_folder() / "in";
-    const fs::path out = work_folder() / "out";
+    static const fuzz::WorkFolder work("dm");
+    const fs::path in = work.in();
+    const fs::path out = work.out();
     const fs::path file = in / "sheet.dm";
-    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
+    fuzz::write_file(file, data, size);
     RecordingHost host;
     set_line_buffer_size(7);  // the conversion below reads through tiny buffers too
 

@@ -5,28 +5,19 @@
 // garbled or cut file may log lines but must never crash; the sets read back
 // whole (invariants.h).
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "convert/xml/boundary25000x_dataset.h"
 #include "convert/xml/jpgis_driver.h"
-#include "invariants.h"
+#include "jpgis_run.h"
 #include "work_folder.h"
-#include "platform/host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace grivlet;
 using namespace grivlet::xml;
-
-const fs::path& work_folder() {
-    static const fuzz::WorkFolder folder("jpgis");
-    return folder.path();
-}
 
 // The same samples read as a coverage: areas under the dataset whose fields
 // come from records, every kind in its own index.
@@ -50,34 +41,15 @@ const JpgisSettings& coverage_settings() {
     return settings;
 }
 
-void convert(const JpgisSettings& settings, const fs::path& file, const fs::path& out) {
-    RecordingHost host;
-    JpgisRun run;
-    run.files.push_back({file, "sheet.xml", "", 0});
-    for (std::size_t i = 0; i < settings.layers->size(); ++i) {
-        run.layer_on.push_back(1);
-        run.layer_names.push_back("set" + std::to_string(i));
-    }
-    run.output_folder = out;
-    run.zone = 2000;
-    JpgisRules rules;
-    fuzz::clear_folder(out);
-    run_jpgis(settings, rules, run, host);
-    fuzz::check_outputs(out);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path file = work_folder() / "sheet.xml";
-    if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
-    const fs::path out = work_folder() / "out";
-    std::error_code ec;
-    fs::create_directory(out, ec);
-    convert(boundary25000x_settings(), file, out);
-    convert(coverage_settings(), file, out);
+    static const fuzz::WorkFolder work("jpgis");
+    const fs::path file = work.in() / "sheet.xml";
+    fuzz::write_file(file, data, size);
+    JpgisRules rules;
+    fuzz::convert_every_layer(boundary25000x_settings(), rules, run_jpgis, file, work.out());
+    JpgisRules coverage_rules;
+    fuzz::convert_every_layer(coverage_settings(), coverage_rules, run_jpgis, file, work.out());
     return 0;
 }

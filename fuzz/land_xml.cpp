@@ -5,7 +5,6 @@
 // temporary folder. A garbled or cut file may log lines but must never crash;
 // the sets read back whole (invariants.h).
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace grivlet;
-
-// The work folder with its input folder "in" and output folder "out".
-const fs::path& work_folder() {
-    static const fuzz::WorkFolder folder("land");
-    static const fs::path& path = [] () -> const fs::path& {
-        fs::create_directory(folder.path() / "in");
-        fs::create_directory(folder.path() / "out");
-        return folder.path();
-    }();
-    return path;
-}
 
 void convert(DataSet& data_set, int layers, const fs::path& in, const fs::path& out) {
     RecordingHost host;
@@ -51,14 +39,12 @@ void convert(DataSet& data_set, int layers, const fs::path& in, const fs::path& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path in = work_folder() / "in";
-    if (std::FILE* fp = std::fopen((in / "sheet.xml").c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, fp);
-        std::fclose(fp);
-    }
+    static const fuzz::WorkFolder work("land");
+    const fs::path in = work.in();
+    fuzz::write_file(in / "sheet.xml", data, size);
     LandConditionDataSet land_condition;
-    convert(land_condition, LandConditionDataSet::kLayers, in, work_folder() / "out");
+    convert(land_condition, LandConditionDataSet::kLayers, in, work.out());
     LandUseDataSet land_use;
-    convert(land_use, 1, in, work_folder() / "out");
+    convert(land_use, 1, in, work.out());
     return 0;
 }

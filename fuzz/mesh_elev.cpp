@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     static const fuzz::WorkFolder work("mesh-elev");
     const auto in = work.path() / "in";
-    fuzz::put(in / "5339.TEM", data, size);
-    fuzz::put(in / "5339.SEM", data, size);
-    fuzz::put(in / "533945.MEM", data, size);
+    fuzz::write_file(in / "5339.TEM", data, size);
+    fuzz::write_file(in / "5339.SEM", data, size);
+    fuzz::write_file(in / "533945.MEM", data, size);
     const int sea = static_cast<int>(size % 3);
     ElevMeshDataSet km(ElevMeshDataSet::Kind::k1km);
     fuzz::scan_and_run(km, in, work.path() / "out", {sea, 1});

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_line_buffer_size(7);  // every line read through a tiny buffer: a refill per line
     static const fuzz::WorkFolder work("mesh-landuse");
     const auto in = work.path() / "in";
-    fuzz::put(in / "ludata" / "S890102.tdu", data, size);
-    fuzz::put(in / "a.lus", data, size);
+    fuzz::write_file(in / "ludata" / "S890102.tdu", data, size);
+    fuzz::write_file(in / "a.lus", data, size);
     const auto out = work.path() / "out";
     Landuse10mDataSet t;
     fuzz::scan_and_run(t, in, out, {0});

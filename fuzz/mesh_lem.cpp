@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t lem_size = static_cast<size_t>(data + size - lem);
 
     const auto five = work.path() / "five";
-    fuzz::put(five / "HEADER" / "A.CSV", data, header_size);
-    fuzz::put(five / "DATA" / "A.LEM", lem, lem_size);
+    fuzz::write_file(five / "HEADER" / "A.CSV", data, header_size);
+    fuzz::write_file(five / "DATA" / "A.LEM", lem, lem_size);
     const auto volcano = work.path() / "volcano";
-    fuzz::put(volcano / "HEADER" / "A.CSV", data, header_size);
-    fuzz::put(volcano / "LEM" / "A.LEM", lem, lem_size);
+    fuzz::write_file(volcano / "HEADER" / "A.CSV", data, header_size);
+    fuzz::write_file(volcano / "LEM" / "A.LEM", lem, lem_size);
     const auto out = work.path() / "out";
 
     Mesh5mDataSet m5;

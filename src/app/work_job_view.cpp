@@ -10,8 +10,26 @@
 
 namespace grivlet::app {
 
-CWorkJobView::CWorkJobView(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+// The frame: a caption bar with the title alone. A dialog window (it stays
+// over the converter dialog) whose flags name the title and no button; the
+// close, minimise, maximise, system-menu and help hints are left out.
+//
+// On X11, Qt sends these flags as Motif hints with the move and resize
+// functions alone (_MOTIF_WM_HINTS = 0x1, 0x6, 0x0: no close, minimise or
+// maximise function). Window managers that honour the Motif functions (KWin
+// and Mutter read them) draw the title alone. openbox does not: it takes the
+// Motif hints only for whether there is a title bar or border at all (with
+// the title and border decorations alone it still draws every button), and
+// draws its buttons by window type alone: a dialog, normal or utility window
+// gets minimise, maximise and close; the toolbar and menu types the close box
+// alone (the title drawn as an unfocused window's); a splash screen no frame.
+// The window stays a dialog, what it is for every window manager; its fixed
+// size (hold_size) makes openbox's maximise box inert (no MAXIMIZE or RESIZE in
+// _NET_WM_ALLOWED_ACTIONS), and a close request does nothing (closeEvent,
+// reject).
+constexpr Qt::WindowFlags kFrameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+CWorkJobView::CWorkJobView(QWidget* parent) : QDialog(parent, kFrameFlags) {
     setObjectName(QStringLiteral("CWorkJobDlg"));
     setWindowTitle(QStringLiteral("処理中です。しばらくお待ちください・・・・"));
     setModal(false);
@@ -35,13 +53,16 @@ CWorkJobView::CWorkJobView(QWidget* parent)
     layout->addWidget(bar_, 2, 0);
     layout->addWidget(percent_, 2, 1);
     layout->setColumnStretch(0, 1);
-    setMinimumWidth(420);
-    // A caption bar with the title alone: no close box (closing does nothing
-    // during a run), no minimise or maximise box.
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    hold_size();
+}
+
+// A longer line widens the window to show it whole; nothing narrows it, so
+// that the window does not jump from one item to the next.
+void CWorkJobView::hold_size() {
+    QSize wanted = sizeHint().expandedTo(QSize(kLeastWidth, 0));
+    const bool fixed = minimumSize() == maximumSize();
+    if (fixed) wanted = wanted.expandedTo(minimumSize());
+    if (!fixed || wanted != minimumSize()) setFixedSize(wanted);
 }
 
 void CWorkJobView::show_state(const ProgressState& state) {
@@ -51,6 +72,7 @@ void CWorkJobView::show_state(const ProgressState& state) {
     // more than 100%); the bar can only stand inside its range.
     bar_->setValue(std::clamp(state.bar, 0, 100));
     percent_->setText(qs(state.percent_text));
+    hold_size();
     if (isVisible()) repaint();
 }
 

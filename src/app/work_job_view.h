@@ -25,11 +25,16 @@ public:
     int bar_value() const;
 
 protected:
-    // No button and no close box: the window cannot be dismissed by the user.
+    // No button, and a close request (a close box the window manager draws
+    // anyway, Alt+F4, Escape) does nothing: the user cannot dismiss the window.
     void reject() override {}
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr int kLeastWidth = 420;
+    // Fixes the window's size to what its lines need, never less than before.
+    void hold_size();
+
     QLabel* status_;   // 1065
     QLabel* item_;     // 1044
     QProgressBar* bar_;  // 1042

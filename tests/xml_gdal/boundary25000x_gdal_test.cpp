@@ -3,11 +3,11 @@
 // (valid, outer clockwise, holes counter-clockwise) and the projection file.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ogr_read.h"
+#include "support/shape_checks.h"
 #include "support/test_support.h"
 
 namespace grivlet {
@@ -18,35 +18,8 @@ using test::ogr::Feature;
 using test::ogr::features;
 using test::TempDir;
 
-using Ring = std::vector<std::pair<double, double>>;
-
-// The rings of a POLYGON WKT.
-std::vector<Ring> rings_of(const std::string& wkt) {
-    std::vector<Ring> rings;
-    EXPECT_EQ(wkt.rfind("POLYGON ((", 0), 0u) << wkt;
-    // After "POLYGON (" every "(" opens a ring and the next ")" closes it.
-    for (std::size_t open = wkt.find('(', 9); open != std::string::npos; open = wkt.find('(', open + 1)) {
-        const std::size_t close = wkt.find(')', open);
-        std::istringstream ring(wkt.substr(open + 1, close - open - 1));
-        Ring r;
-        std::string pt;
-        while (std::getline(ring, pt, ',')) {
-            std::istringstream ps(pt);
-            double x = 0, y = 0;
-            ps >> x >> y;
-            r.emplace_back(x, y);
-        }
-        rings.push_back(r);
-    }
-    return rings;
-}
-
-// Twice the signed area: negative for clockwise.
-double area2(const Ring& r) {
-    double s = 0;
-    for (std::size_t k = 0; k + 1 < r.size(); ++k) s += r[k].first * r[k + 1].second - r[k + 1].first * r[k].second;
-    return s;
-}
+using test::rings_of;
+using test::signed_area2;
 
 class Boundary25000xGdal : public ::testing::Test {
 protected:
@@ -108,8 +81,8 @@ TEST_F(Boundary25000xGdal, AreaWithAHoleFromAReversedReferenceIsOrientedForShape
         EXPECT_EQ(r.front(), r.back()) << a.geometry;  // closed
     }
     EXPECT_EQ(rings[0].size(), 5u);
-    EXPECT_NEAR(area2(rings[0]), -2 * 0.01, 1e-9);  // the 0.1° square, clockwise
-    EXPECT_GT(area2(rings[1]), 0) << a.geometry;     // the lake, stored clockwise, now a hole
+    EXPECT_NEAR(signed_area2(rings[0]), -2 * 0.01, 1e-9);  // the 0.1° square, clockwise
+    EXPECT_GT(signed_area2(rings[1]), 0) << a.geometry;     // the lake, stored clockwise, now a hole
     EXPECT_EQ(test::ogr::sql_value(set("pgyosei"), "SELECT ST_IsValid(geometry) FROM pgyosei"), "1");
 
     const auto water = features(set("pmizu"));
@@ -118,7 +91,7 @@ TEST_F(Boundary25000xGdal, AreaWithAHoleFromAReversedReferenceIsOrientedForShape
     EXPECT_EQ(water[0].fields.at("SCODE"), "100");
     const auto lake = rings_of(water[0].geometry);
     ASSERT_EQ(lake.size(), 1u);
-    EXPECT_LT(area2(lake[0]), 0);
+    EXPECT_LT(signed_area2(lake[0]), 0);
 }
 
 TEST_F(Boundary25000xGdal, RepresentativePointsCarryTheAreaFields) {
