@@ -21,11 +21,13 @@ foreach(page ${manual_static})
     VERBATIM)
   list(APPEND manual_static_out ${GRIVLET_HELP_DIR}/${page})
 endforeach()
-# index.html stands for every generated page: they are written together.
+# index.html stands for every generated page: they are written together. The
+# pages show the files of samples/<id>/ as examples of an input folder.
+file(GLOB_RECURSE manual_samples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/samples/*)
 add_custom_command(OUTPUT ${GRIVLET_HELP_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GRIVLET_HELP_DIR}
-  COMMAND grivlet-manual ${GRIVLET_HELP_DIR}
-  DEPENDS grivlet-manual
+  COMMAND grivlet-manual ${GRIVLET_HELP_DIR} ${CMAKE_SOURCE_DIR}/samples
+  DEPENDS grivlet-manual ${manual_samples}
   VERBATIM)
 add_custom_target(grivlet-help ALL DEPENDS ${GRIVLET_HELP_DIR}/index.html ${manual_static_out})
 

@@ -1,15 +1,20 @@
-// grivlet-manual <output folder>: writes the data-set pages of the HTML manual
-// (index.html and one page per data set, dataset-<id>.html) from the dialog
-// catalogue, so that layers, default names and options are those the program
-// offers. The hand-written pages (cli.html, outputs.html, manual.css) are
-// copied beside them by the build.
+// grivlet-manual <output folder> [<samples folder>]: writes the data-set pages
+// of the HTML manual (index.html and one page per data set, dataset-<id>.html)
+// from the dialog catalogue, so that layers, default names and options are
+// those the program offers. With the samples folder, each page shows the files
+// of samples/<id>/ as an example of the folder to choose. The hand-written
+// pages (cli.html, outputs.html, manual.css) are copied beside them by the
+// build.
 //
 // Exit status: 0 written; 1 a page could not be written; 2 usage.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogs/catalogue.h"
 #include "dialogs/dataset_registry.h"
@@ -58,12 +63,33 @@ std::string how_to_start(const DialogSpec& d) {
     return s;
 }
 
+// The files of the bundled sample of a data set (samples/<id>/), relative to
+// it, sorted; at most `limit` of them. Empty when there is no sample.
+std::vector<std::string> sample_files(const std::filesystem::path& samples, const std::string& id,
+                                      std::size_t limit) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code ec;
+    const fs::path dir = samples / id;
+    if (samples.empty() || !fs::is_directory(dir, ec)) return files;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().filename() == "convert-args") continue;
+        files.push_back(it->path().lexically_relative(dir).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.size() > limit) {
+        files.resize(limit);
+        files.push_back("…");
+    }
+    return files;
+}
+
 void layers_section(std::ostringstream& o, const DialogSpec& d) {
     o << "<h2 id=\"layers\">レイヤー</h2>\n";
     if (d.item_list) {
         o << "<p>変換項目はフォルダーの読み込みで見つかったものが一覧に並びます。"
              "<code>--layer</code> にはレイヤーコード×100＋データタイプ（例: 3001）を指定します。"
-             "既定の出力名は項目ごとに一覧で付けられます。</p>\n";
+             "出力名は一覧の項目ごとに付けます（<code>--name 既定の出力名は項目ごとに一覧で付けられます。lt;コード既定の出力名は項目ごとに一覧で付けられます。gt;=既定の出力名は項目ごとに一覧で付けられます。lt;名前既定の出力名は項目ごとに一覧で付けられます。gt;</code>）。</p>\n";
         if (d.layers.empty()) return;
     }
     o << "<table class=\"layers\">\n<tr><th>番号 (<code>--layer</code>)</th><th>画面の表示</th>"
@@ -100,7 +126,7 @@ void options_section(std::ostringstream& o, const DialogSpec& d) {
       << "</td></tr>\n</table>\n";
 }
 
-std::string dataset_page(const DialogSpec& d) {
+std::string dataset_page(const DialogSpec& d, const std::filesystem::path& samples) {
     std::ostringstream o;
     o << head(d.caption) << kNav << "<h1>" << esc(d.caption) << "</h1>\n";
     if (!dataset_available(d.id)) o << "<p class=\"note\">この形式の変換はまだ実装されていません。</p>\n";
@@ -120,6 +146,12 @@ std::string dataset_page(const DialogSpec& d) {
     if (!headings.empty()) o << "（列: " << headings << "）";
     o << "。変換する図葉を「変換対象データ」に移して「変換」を押します。"
          "<code>grivlet-cli scan " << esc(d.id) << " &lt;フォルダー&gt;</code> は同じ一覧を表示します。</p>\n";
+    const std::vector<std::string> files = sample_files(samples, d.id, 8);
+    if (!files.empty()) {
+        o << "<p>例（グリヴレットのソースにあるサンプル <code>samples/" << esc(d.id) << "/</code> のファイル）:</p>\n<pre class=\"files\">";
+        for (const std::string& f : files) o << esc(f) << "\n";
+        o << "</pre>\n";
+    }
 
     layers_section(o, d);
     options_section(o, d);
@@ -172,13 +204,14 @@ bool write_file(const std::string& folder, const std::string& name, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: grivlet-manual <output folder>\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: grivlet-manual <output folder> [<samples folder>]\n", stderr);
         return 2;
     }
     const std::string folder = argv[1];
+    const std::filesystem::path samples = argc == 3 ? argv[2] : "";
     bool ok = write_file(folder, "index.html", index_page());
     for (const DialogSpec& d : dialog_catalogue())
-        if (d.cli) ok = write_file(folder, page_name(d), dataset_page(d)) && ok;
+        if (d.cli) ok = write_file(folder, page_name(d), dataset_page(d, samples)) && ok;
     return ok ? 0 : 1;
 }
