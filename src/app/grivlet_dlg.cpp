@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/converter_view.h"
 #include "app/dialog_runner.h"
+#include "app/help_manual.h"
 #include "app/notice_dialogs.h"
 #include "app/qt_text.h"
 #include "app/sel_map_root.h"
@@ -180,8 +181,8 @@ void CGrivletDlg::run_argument(const QString& argument) {
 }
 
 void CGrivletDlg::help() {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Varnook.chm");
-    if (QFile::exists(path)) runner_.open_file(path);
+    const QString index = help_index(program_dir_.isEmpty() ? QCoreApplication::applicationDirPath() : program_dir_);
+    if (!index.isEmpty()) runner_.open_file(index);
 }
 
 void CGrivletDlg::about() {

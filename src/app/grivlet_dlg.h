@@ -25,9 +25,11 @@ public:
     // The command-line argument: its command runs, or the message
     // "コマンドパラメータが正しくありません." is shown.
     void run_argument(const QString& argument);
-    // ヘルプ: "Varnook.chm" beside the program, opened by the desktop; nothing
-    // when it is missing.
+    // ヘルプ: the HTML manual's index (help_index) opened in the desktop's
+    // browser; nothing when the manual is missing.
     void help();
+    // The folder help() looks from; the running program's folder by default.
+    void set_program_dir(const QString& dir) { program_dir_ = dir; }
     // The version dialog.
     void about();
 
@@ -43,6 +45,7 @@ protected:
 private:
     DialogRunner& runner_;
     QtHost host_;
+    QString program_dir_;
 };
 
 class CGrivletApp {

@@ -1,13 +1,17 @@
 // The format chooser: its groups and buttons, the version dialog, help, quitting.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/grivlet_dlg.h"
@@ -153,22 +157,56 @@ TEST_F(ChooserTest, ContextMenuOpensTheVersionDialog) {
     EXPECT_EQ(runner.seen, QStringList{"CAboutDlg"});
 }
 
-TEST_F(ChooserTest, HelpOpensVarnookBesideTheProgramOnlyWhenItExists) {
-    CGrivletDlg chooser(runner);
-    const QString help = QCoreApplication::applicationDirPath() + "/Varnook.chm";
-    QFile::remove(help);
-    click(chooser, "button9");
-    EXPECT_TRUE(runner.opened.isEmpty());
-
-    {
-        QFile f(help);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("help");
+// ヘルプ opens the manual's index found from the program's folder: beside the
+// program in a build tree, under ../share/grivlet/help when installed; a
+// missing manual opens nothing.
+TEST_F(ChooserTest, HelpOpensTheManualFoundFromTheProgramFolder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> pages;  // files made under the root
+        const char* expected;            // path opened, relative to the root; "" = nothing
+    };
+    const Case cases[] = {
+        {"no manual", {}, ""},
+        {"manual folder without index", {"bin/help/cli.html", "share/grivlet/help/cli.html"}, ""},
+        {"build tree", {"bin/help/index.html"}, "bin/help/index.html"},
+        {"installed", {"share/grivlet/help/index.html"}, "share/grivlet/help/index.html"},
+        {"both: the one beside the program", {"bin/help/index.html", "share/grivlet/help/index.html"},
+         "bin/help/index.html"},
+        {"an index that is a folder", {"share/grivlet/help/index.html/x"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+        for (const char* page : c.pages) {
+            const QString path = root.filePath(page);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html></html>");
+        }
+        runner.opened.clear();
+        CGrivletDlg chooser(runner);
+        chooser.set_program_dir(root.filePath("bin"));
+        click(chooser, "button9");
+        const QStringList expected =
+            *c.expected ? QStringList{QDir::cleanPath(root.filePath(c.expected))} : QStringList{};
+        EXPECT_EQ(runner.opened, expected);
+        EXPECT_TRUE(runner.seen.isEmpty());
     }
+}
+
+// The program as built: its manual was built beside it and is what ヘルプ opens.
+TEST_F(ChooserTest, HelpOpensTheBuiltManual) {
+    CGrivletDlg chooser(runner);
     click(chooser, "button9");
-    QFile::remove(help);
-    EXPECT_EQ(runner.opened, QStringList{help});
-    EXPECT_TRUE(runner.seen.isEmpty());
+    ASSERT_EQ(runner.opened.size(), 1);
+    EXPECT_EQ(runner.opened.first(), QCoreApplication::applicationDirPath() + "/help/index.html");
+    QFile index(runner.opened.first());
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(index.readAll().contains("dataset-10000.html"));
 }
 
 TEST_F(ChooserTest, QuitAndEnterEndTheProgram) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ./run and scripts/install-deps, each run in a copy of the checkout with the
-# programs they call (cmake, dpkg-query, apt-get) replaced by stand-ins on PATH:
+# programs they call (cmake, cpack, dpkg-query, apt-get) replaced by stand-ins on PATH:
 #   - a failed build shows the build's output and fails;
 #   - ./run <args> hands grivlet-cli the arguments in the caller's folder;
+#   - ./run package runs cpack and prints the package's path;
 #   - install-deps asks for the test tools (GDAL, libtiff) only with --test.
 # Usage: run_and_install_test.sh <source dir>
 set -uo pipefail
@@ -40,6 +41,15 @@ cat > "$work/bin/apt-get" <<STUB
 echo "\$*" >> "$work/apt-get.calls"
 exit 0
 STUB
+# cpack: leaves a package in the folder given with -B.
+cat > "$work/bin/cpack" <<'STUB'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do
+  if [ "$1" = -B ]; then mkdir -p "$2" && touch "$2/grivlet_1.0_amd64.deb"; fi
+  shift
+done
+echo "CPack: packaging"
+STUB
 printf '#!/usr/bin/env bash\nexec "$@"\n' > "$work/bin/sudo"
 chmod +x "$work/bin/"*
 export PATH="$work/bin:$PATH"
@@ -60,11 +70,19 @@ args=$(sed -n 's/^arg=//p' <<<"$out" | tr '\n' ' ')
 [ "$args" = "convert 10000 disc result " ] || fail "./run convert: arguments changed: $args"
 [ "$cwd" = "$work/user" ] || fail "./run convert: relative paths resolve in $cwd, not in the caller's folder $work/user"
 
+# ./run package: builds, packages, prints the .deb's path and runs no grivlet-cli.
+out=$(cd "$work/user" && "$checkout/run" package 2>/dev/null)
+rc=$?
+[ $rc -eq 0 ] || fail "./run package: exit $rc: $out"
+[ "$out" = "$checkout/build/release/package/grivlet_1.0_amd64.deb" ] || fail "./run package printed: $out"
+
 # install-deps: build and run packages only; the test tools with --test.
 rm -f "$work/apt-get.calls"
 "$checkout/scripts/install-deps" 2>/dev/null || fail "install-deps failed"
 installed=$(grep '^install' "$work/apt-get.calls")
-grep -qw "qt6-base-dev" <<<"$installed" || fail "install-deps: no qt6-base-dev in: $installed"
+for p in qt6-base-dev dpkg-dev file; do
+  grep -qw "$p" <<<"$installed" || fail "install-deps: no $p in: $installed"
+done
 grep -qw "gdal-bin" <<<"$installed" && fail "install-deps installs the test tool gdal-bin: $installed"
 grep -qw "libtiff-tools" <<<"$installed" && fail "install-deps installs the test tool libtiff-tools: $installed"
 rm -f "$work/apt-get.calls"
