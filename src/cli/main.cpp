@@ -5,7 +5,7 @@
 //   grivlet-cli describe <id>
 //   grivlet-cli scan <id> <input-folder>
 //   grivlet-cli convert <id> <input-folder> <output-folder> [--sheet s]... [--layer n]...
-//               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
+//               [--name n=base]... [--no-prj] [--set option=value]... [--quiet] [--jobs n]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
@@ -34,6 +34,7 @@
 #include "platform/cp932.h"
 #include "platform/host.h"
 #include "writers/output_file.h"
+#include "writers/output_options.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ constexpr const char* kUsage =
     "       grivlet-cli scan <id> <input-folder>\n"
     "       grivlet-cli convert <id> <input-folder> <output-folder>\n"
     "           [--sheet <first-column text>]... [--layer <n>]... [--name <n>=<base name>]...\n"
-    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n";
+    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n"
+    "           [--jobs <n>]  sheets read in parallel (default 0: one per core; 1: one thread)\n";
 
 // Program text (CP932) as terminal text (UTF-8).
 std::string u8(std::string_view cp932) { return cp932_to_utf8(cp932); }
@@ -240,6 +242,7 @@ int cmd_convert(int argc, char** argv) {
     const std::string output(argv[2]);
 
     ConvertArgs a;
+    OutputOptions options;
     for (int i = 3; i < argc; ++i) {
         const std::string_view opt(argv[i]);
         auto value = [&](std::string& v) {
@@ -265,6 +268,9 @@ int cmd_convert(int argc, char** argv) {
             if (!value(v) || !split_pair(v, k, base) || !parse_int(k, n))
                 return usage_error("--name needs <n>=<base name>");
             a.names.emplace_back(n, base);
+        } else if (opt == "--jobs") {
+            if (!value(v) || !parse_int(v, options.jobs) || options.jobs < 0)
+                return usage_error("--jobs needs a number of sheets read at once (0: one per core)");
         } else if (opt == "--set") {
             std::string k, val;
             if (!value(v) || !split_pair(v, k, val)) return usage_error("--set needs <option>=<value>");
@@ -351,6 +357,7 @@ int cmd_convert(int argc, char** argv) {
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = output;
 
+    const ScopedOutputOptions run_options(options);
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:
         return 2;
