@@ -87,7 +87,9 @@ TEST(SheetPipeline, ResultsAreUsedInSheetOrderWithinTheWindow) {
         ASSERT_EQ(used.size(), kSheets);
         for (std::size_t i = 0; i < kSheets; ++i) EXPECT_EQ(used[i], i);
         EXPECT_TRUE(out_of_order_finish) << "the delays never made a later sheet finish first";
-        EXPECT_LE(most_in_flight, static_cast<int>(sheet_pipeline_window(jobs)));
+        // Counted from the start of a read to the end of its use: the window
+        // and the one result use holds.
+        EXPECT_LE(most_in_flight, static_cast<int>(sheet_pipeline_window(jobs)) + 1);
         EXPECT_LE(most_reading, jobs);
         EXPECT_GT(most_reading, 1) << "no two sheets were ever read at once";
         for (const auto& t : threads) EXPECT_NE(t, caller);
