@@ -2,8 +2,8 @@
 # Each benchmark folder converted with --jobs 1 and --jobs 2 side by side: the
 # two runs interleaved in RUNS rounds (default 3), the best wall time of each
 # counts. Prints input and output sizes, both wall times, the ratio
-# (jobs 1 / jobs 2: how much faster two threads are) and the peak memory of
-# each. The folders are made by the generators of the other benchmarks, at a
+# (jobs 1 / jobs 2: how much faster two threads are), the CPU time (user +
+# system) and the peak memory of each. The folders are made by the generators of the other benchmarks, at a
 # smaller size (MEGABYTES, default 40, per folder) unless they exist already.
 # Only the drivers that read sheets in parallel can gain; the others are
 # listed to show that they lose nothing.
@@ -38,22 +38,28 @@ folder "$base/5m" "$bin/mesh_bench_gen" 5m "$base/5m" 4 4
 folder "$base/dm" "$bin/bench_dm_gen" "$base/dm" 4 "$((mb / 4))"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-printf '%-7s %7s %7s | %8s %8s %6s | %8s %8s\n' id in-MB out-MB "jobs 1 s" "jobs 2 s" ratio "peak1 MB" "peak2 MB"
+printf '%-7s %7s %7s | %8s %8s %6s | %8s %8s | %8s %8s\n' id in-MB out-MB "jobs 1 s" "jobs 2 s" ratio \
+  "cpu 1 s" "cpu 2 s" "peak1 MB" "peak2 MB"
 for id in 10000 200000 25000 jmc 250m 5m dm; do
   in=$base/$id
   out=$base/out-$id
   cat "$in"/* > /dev/null 2>&1 || true  # a warm page cache for both
-  w1=""; w2=""; p1=0; p2=0
+  w1=""; w2=""; c1=""; c2=""; p1=0; p2=0
   for _ in $(seq "$runs"); do
     for jobs in 1 2; do
       rm -rf "$out"
-      read -r wall _ peak < <(measure "$cli" convert "$id" "$in" "$out" --quiet --jobs "$jobs")
-      if [ "$jobs" = 1 ]; then w1=$(least "$w1" "$wall"); p1=$peak; else w2=$(least "$w2" "$wall"); p2=$peak; fi
+      read -r wall cpu peak < <(measure "$cli" convert "$id" "$in" "$out" --quiet --jobs "$jobs")
+      if [ "$jobs" = 1 ]; then
+        w1=$(least "$w1" "$wall"); c1=$(least "$c1" "$cpu"); p1=$peak
+      else
+        w2=$(least "$w2" "$wall"); c2=$(least "$c2" "$cpu"); p2=$peak
+      fi
     done
   done
   outmb=$(size_mb "$out")
   rm -rf "$out"
-  awk -v id="$id" -v i="$(size_mb "$in")" -v o="$outmb" -v a="$w1" -v b="$w2" -v p="$p1" -v q="$p2" 'BEGIN {
-    printf "%-7s %7s %7s | %8.3f %8.3f %5.2fx | %8.1f %8.1f\n", id, i, o, a, b, a / b, p / 1024, q / 1024 }'
+  awk -v id="$id" -v i="$(size_mb "$in")" -v o="$outmb" -v a="$w1" -v b="$w2" -v c="$c1" -v d="$c2" \
+      -v p="$p1" -v q="$p2" 'BEGIN {
+    printf "%-7s %7s %7s | %8.3f %8.3f %5.2fx | %8.3f %8.3f | %8.1f %8.1f\n", id, i, o, a, b, a / b, c, d, p / 1024, q / 1024 }'
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

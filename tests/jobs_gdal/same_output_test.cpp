@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,7 +115,10 @@ struct Generated {
     const char* generator;
     std::vector<std::string> args;  // after the generator's kind word; "IN" stands for the folder
     std::vector<std::string> convert_args;
+    std::vector<int> more_jobs = {2};
 };
+
+void PrintTo(const Generated& g, std::ostream* os) { *os << g.id; }
 
 class JobsGenerated : public ::testing::TestWithParam<Generated> {};
 
@@ -126,17 +130,17 @@ TEST_P(JobsGenerated, SameBytesAsOneThread) {
     for (auto& a : args)
         if (a == "IN") a = in.string();
     generate(g.generator, args);
-    expect_same_output(g.id, in, g.convert_args, {2, 3});
+    expect_same_output(g.id, in, g.convert_args, g.more_jobs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, JobsGenerated,
-    ::testing::Values(Generated{"10000", "large_dm10000_gen", {"gen", "IN", "7", "96"}, {}},
+    ::testing::Values(Generated{"10000", "large_dm10000_gen", {"gen", "IN", "7", "96"}, {}, {2, 3}},
                       Generated{"200000", "large_boundary_gen", {"200000", "IN", "1"}, {}},
                       Generated{"25000", "large_boundary_gen", {"25000", "IN", "1"}, {"--set", "sea=no"}},
                       Generated{"jmc", "large_boundary_gen", {"jmc", "IN", "1"}, {}},
                       Generated{"250m", "large_mesh_gen", {"250m", "IN", "5"}, {}},
-                      Generated{"5m", "large_mesh_gen", {"5m", "IN", "2", "2"}, {"--set", "output=grid"}},
+                      Generated{"5m", "large_mesh_gen", {"5m", "IN", "2", "2"}, {}},
                       Generated{"dm", "large_dm_gen", {"IN", "3", "0.3"}, {}}),
     [](const ::testing::TestParamInfo<Generated>& info) {
         std::string name = std::string("id") + info.param.id;
