@@ -106,7 +106,7 @@ bool scan_boundary_folder(BoundaryScale scale, const std::filesystem::path& fold
 
 BoundaryJob::BoundaryJob(BoundaryScale scale, Host& host) : scale_(scale), host_(host) {}
 
-int BoundaryJob::field_counts(int set) { return set == 0 || set == 2 || set == 1 || set == 4 ? 5 : 3; }
+int BoundaryJob::field_count(int set) { return set == 3 || set == 5 ? 3 : 5; }  // as define_set makes them
 
 void BoundaryJob::define_set(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
@@ -241,7 +241,7 @@ void write_boundary_points(const BoundaryReader& reader, Out& w, int layer_code)
 BoundaryJob::SheetRead BoundaryJob::read_sheet(const BoundarySheet& sheet, const std::array<bool, kSets>& on,
                                                bool output_sea) const {
     SheetRead read;
-    for (int i = 0; i < kSets; ++i) read.sets[static_cast<std::size_t>(i)] = ShapeBatch(field_counts(i));
+    for (int i = 0; i < kSets; ++i) read.sets[static_cast<std::size_t>(i)] = ShapeBatch(field_count(i));
     BoundaryReader reader(scale_);
     reader.log = [&read](const std::string& m) { read.notes.log(m); ++read.problems; };
     reader.set_sea(output_sea);

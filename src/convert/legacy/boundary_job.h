@@ -83,7 +83,7 @@ private:
         std::array<ShapeBatch, kSets> sets;
     };
     SheetRead read_sheet(const BoundarySheet& sheet, const std::array<bool, kSets>& on, bool output_sea) const;
-    static int field_counts(int set);
+    static int field_count(int set);
     void define_set(int set);
 
     BoundaryScale scale_;
