@@ -6,7 +6,7 @@
 //   grivlet-cli scan <id> <input-folder>
 //   grivlet-cli convert <id> <input-folder> <output-folder> [--sheet s]... [--layer n]...
 //               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
-//               [--no-index]
+//               [--no-index] [--jobs n]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "       grivlet-cli convert <id> <input-folder> <output-folder>\n"
     "           [--sheet <first-column text>]... [--layer <n>]... [--name <n>=<base name>]...\n"
     "           [--no-prj] [--set <option>=<value>]... [--quiet]\n"
-    "           [--no-index]   no .qix spatial index beside the shapefile sets\n";
+    "           [--no-index]   no .qix spatial index beside the shapefile sets\n"
+    "           [--jobs <n>]   sheets read in parallel (default 0: one per core; 1: one thread)\n";
 
 // Program text (CP932) as terminal text (UTF-8).
 std::string u8(std::string_view cp932) { return cp932_to_utf8(cp932); }
@@ -208,7 +209,6 @@ struct ConvertArgs {
     std::vector<std::pair<std::string, std::string>> sets;
     bool no_prj = false;
     bool quiet = false;
-    bool no_index = false;
 };
 
 bool split_pair(std::string_view text, std::string& a, std::string& b) {
@@ -244,6 +244,7 @@ int cmd_convert(int argc, char** argv) {
     const std::string output(argv[2]);
 
     ConvertArgs a;
+    OutputOptions options;
     for (int i = 3; i < argc; ++i) {
         const std::string_view opt(argv[i]);
         auto value = [&](std::string& v) {
@@ -257,7 +258,7 @@ int cmd_convert(int argc, char** argv) {
         } else if (opt == "--no-prj") {
             a.no_prj = true;
         } else if (opt == "--no-index") {
-            a.no_index = true;
+            options.spatial_index = false;
         } else if (opt == "--sheet") {
             if (!value(v)) return usage_error("--sheet needs a value");
             a.sheets.push_back(v);
@@ -271,6 +272,9 @@ int cmd_convert(int argc, char** argv) {
             if (!value(v) || !split_pair(v, k, base) || !parse_int(k, n))
                 return usage_error("--name needs <n>=<base name>");
             a.names.emplace_back(n, base);
+        } else if (opt == "--jobs") {
+            if (!value(v) || !parse_int(v, options.jobs) || options.jobs < 0)
+                return usage_error("--jobs needs a number of sheets read at once (0: one per core)");
         } else if (opt == "--set") {
             std::string k, val;
             if (!value(v) || !split_pair(v, k, val)) return usage_error("--set needs <option>=<value>");
@@ -357,9 +361,7 @@ int cmd_convert(int argc, char** argv) {
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = output;
 
-    OutputOptions run_options = output_options();
-    if (a.no_index) run_options.spatial_index = false;
-    const ScopedOutputOptions scoped_options(run_options);
+    const ScopedOutputOptions run_options(options);
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:
         return 2;

@@ -8,17 +8,18 @@
 #include <filesystem>
 #include <string>
 
+#include "job/log_sink.h"
 #include "platform/host.h"
 #include "writers/output_file.h"
 
 namespace grivlet {
 
-class ErrorLog {
+class ErrorLog : public LogSink {
 public:
     static constexpr const char* kFileName = "errorlog.txt";
 
     ErrorLog() = default;
-    ~ErrorLog();
+    ~ErrorLog() override;
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
 
@@ -26,7 +27,7 @@ public:
     // count 0. False when it cannot be created.
     bool open(const std::filesystem::path& output_folder);
     // Appends one message (its "\n" become CR LF) and counts one problem.
-    void log(const std::string& message);
+    void log(const std::string& message) override;
     // printf-style convenience: the format is program text.
     void logf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

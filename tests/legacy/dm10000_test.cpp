@@ -11,6 +11,7 @@
 #include "convert/legacy/dm10000_dataset.h"
 #include "convert/common/line_reader.h"
 #include "convert/legacy/dm10000_job.h"
+#include "job/error_log.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
 #include "support/unreadable.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "convert/common/sheet_pipeline.h"
 #include "convert/legacy/boundary_text.h"
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/legacy/field_values.h"
@@ -13,6 +14,7 @@
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -102,8 +104,9 @@ bool scan_boundary_folder(BoundaryScale scale, const std::filesystem::path& fold
     return !sheets.empty();
 }
 
-BoundaryJob::BoundaryJob(BoundaryScale scale, Host& host)
-    : scale_(scale), host_(host), reader_(scale) {}
+BoundaryJob::BoundaryJob(BoundaryScale scale, Host& host) : scale_(scale), host_(host) {}
+
+int BoundaryJob::field_count(int set) { return set == 3 || set == 5 ? 3 : 5; }  // as define_set makes them
 
 void BoundaryJob::define_set(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
@@ -135,34 +138,6 @@ void BoundaryJob::define_set(int set) {
     }
 }
 
-void BoundaryJob::widen(int set, const ShapeHeader& h) {
-    double* e = writers_[static_cast<std::size_t>(set)].extent;
-    e[0] = std::min(e[0], h.xmin);
-    e[1] = std::min(e[1], h.ymin);
-    e[2] = std::max(e[2], h.xmax);
-    e[3] = std::max(e[3], h.ymax);
-}
-
-void BoundaryJob::write_boundary_lines(int set) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    const auto& points = reader_.points();
-    set_text(w.fields[0].value, reader_.mesh_id());  // the same for every line of the layer
-    IntValue data_code(w.fields[1].value), line_code(w.fields[2].value);
-    IntValue left_code(w.fields[3].value), right_code(w.fields[4].value);
-    for (int serial : reader_.used_serials()) {
-        const BoundaryLine& line = reader_.line(serial);
-        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
-        const ShapePoint* p = points.data() + line.first;
-        const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
-        data_code.set(line.data_code);
-        line_code.set(line.line_code);
-        left_code.set(line.left_code);
-        right_code.set(line.right_code);
-        widen(set, h);
-        w.write_line(h, p);
-    }
-}
-
 void boundary_area_rings(const BoundaryReader& reader, const BoundaryArea& area,
                          std::vector<ShapePoint>& out, std::vector<int>& part_starts) {
     out.clear();
@@ -190,48 +165,110 @@ void boundary_area_rings(const BoundaryReader& reader, const BoundaryArea& area,
     }
 }
 
-void BoundaryJob::write_boundary_polygons(int set, int layer_code) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    for (const BoundaryArea& area : reader_.areas()) {
-        boundary_area_rings(reader_, area, ring_points_, part_starts_);
-        if (part_starts_.empty()) continue;
-        ShapeHeader h = header_for(ring_points_.data(), static_cast<int>(ring_points_.size()),
-                                   kShapePolygon);
-        h.part_count = static_cast<int>(part_starts_.size());
-        set_text(w.fields[0].value, reader_.mesh_id());
-        set_int(w.fields[1].value, area.code);
-        if (layer_code == 1) {
-            set_text(w.fields[2].value, area.names[0]);
-            set_text(w.fields[3].value, area.names[1]);
-            set_text(w.fields[4].value, area.names[2]);
-        } else {
-            set_text(w.fields[2].value, area.names[0]);
-        }
-        ShapeWriter::orient_rings(h, h.part_count, part_starts_.data(), ring_points_.data());
-        widen(set, h);
-        w.write_polygon(h, h.part_count, part_starts_.data(), ring_points_.data());
+namespace {
+
+// The records of the layer just read, into a writer or a batch (Out: the
+// record interface of ShapeWriter). The set's extent is widened by each record.
+template <class Out>
+void widen(Out& w, const ShapeHeader& h) {
+    double* e = w.extent;
+    e[0] = std::min(e[0], h.xmin);
+    e[1] = std::min(e[1], h.ymin);
+    e[2] = std::max(e[2], h.xmax);
+    e[3] = std::max(e[3], h.ymax);
+}
+
+template <class Out>
+void write_boundary_lines(const BoundaryReader& reader, Out& w) {
+    const auto& points = reader.points();
+    set_text(w.fields[0].value, reader.mesh_id());  // the same for every line of the layer
+    IntValue data_code(w.fields[1].value), line_code(w.fields[2].value);
+    IntValue left_code(w.fields[3].value), right_code(w.fields[4].value);
+    for (int serial : reader.used_serials()) {
+        const BoundaryLine& line = reader.line(serial);
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
+        const ShapePoint* p = points.data() + line.first;
+        const ShapeHeader h = header_for(p, static_cast<int>(line.count), kShapePolyline);
+        data_code.set(line.data_code);
+        line_code.set(line.line_code);
+        left_code.set(line.left_code);
+        right_code.set(line.right_code);
+        widen(w, h);
+        w.write_line(h, p);
     }
 }
 
-void BoundaryJob::write_boundary_points(int set, int layer_code) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    for (const BoundaryArea& area : reader_.areas()) {
-        set_text(w.fields[0].value, reader_.mesh_id());
-        set_int(w.fields[1].value, area.code);
-        if (layer_code == 1) {
-            set_text(w.fields[2].value, area.names[0]);
-            set_text(w.fields[3].value, area.names[1]);
-            set_text(w.fields[4].value, area.names[2]);
-        } else {
-            set_text(w.fields[2].value, area.names[0]);
-        }
+void set_area_fields(ShapeField* fields, const std::string& mesh_id, const BoundaryArea& area, int layer_code) {
+    set_text(fields[0].value, mesh_id);
+    set_int(fields[1].value, area.code);
+    set_text(fields[2].value, area.names[0]);
+    if (layer_code == 1) {
+        set_text(fields[3].value, area.names[1]);
+        set_text(fields[4].value, area.names[2]);
+    }
+}
+
+template <class Out>
+void write_boundary_polygons(const BoundaryReader& reader, Out& w, int layer_code,
+                             std::vector<ShapePoint>& ring_points, std::vector<int>& part_starts) {
+    for (const BoundaryArea& area : reader.areas()) {
+        boundary_area_rings(reader, area, ring_points, part_starts);
+        if (part_starts.empty()) continue;
+        ShapeHeader h = header_for(ring_points.data(), static_cast<int>(ring_points.size()), kShapePolygon);
+        h.part_count = static_cast<int>(part_starts.size());
+        set_area_fields(w.fields, reader.mesh_id(), area, layer_code);
+        ShapeWriter::orient_rings(h, h.part_count, part_starts.data(), ring_points.data());
+        widen(w, h);
+        w.write_polygon(h, h.part_count, part_starts.data(), ring_points.data());
+    }
+}
+
+template <class Out>
+void write_boundary_points(const BoundaryReader& reader, Out& w, int layer_code) {
+    for (const BoundaryArea& area : reader.areas()) {
+        set_area_fields(w.fields, reader.mesh_id(), area, layer_code);
         const ShapePoint& p = area.representative;
         ShapeHeader h;
         h.xmin = h.xmax = p.x;
         h.ymin = h.ymax = p.y;
-        widen(set, h);
+        widen(w, h);
         w.write_point(p.x, p.y);
     }
+}
+
+}  // namespace
+
+BoundaryJob::SheetRead BoundaryJob::read_sheet(const BoundarySheet& sheet, const std::array<bool, kSets>& on,
+                                               bool output_sea) const {
+    SheetRead read;
+    for (int i = 0; i < kSets; ++i) read.sets[static_cast<std::size_t>(i)] = ShapeBatch(field_count(i));
+    BoundaryReader reader(scale_);
+    reader.log = [&read](const std::string& m) { read.notes.log(m); ++read.problems; };
+    reader.set_sea(output_sea);
+    reader.set_choice(1, {on[0], on[1], on[4]});
+    reader.set_choice(5, {on[2], on[3], on[5]});
+    if (!reader.open(sheet.path)) {
+        read.notes.log(format_text(J("入力ファイル %s が開けません。\n").c_str(), path_to_text(sheet.path).c_str()));
+        ++read.problems;
+        return read;
+    }
+    const std::string item = J("シェープファイルに変換中・・・");
+    std::vector<ShapePoint> ring_points;
+    std::vector<int> part_starts;
+    std::uint64_t reported = 0;
+    while (const int code = reader.read_boundary_layer()) {
+        ++read.layers;
+        const std::uint64_t now = reader.consumed();
+        read.notes.advance(item, static_cast<std::int64_t>(now - reported));
+        reported = now;
+        const std::size_t base = code == 1 ? 0 : 2;
+        const std::size_t point_set = code == 1 ? 4 : 5;
+        if (on[base]) write_boundary_lines(reader, read.sets[base]);
+        if (on[base + 1]) write_boundary_polygons(reader, read.sets[base + 1], code, ring_points, part_starts);
+        if (on[point_set]) write_boundary_points(reader, read.sets[point_set], code);
+    }
+    reader.close();
+    return read;
 }
 
 bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
@@ -262,41 +299,25 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
     }
 
     if (created) {
-        reader_.log = [&log](const std::string& m) { log.log(m); };
-        reader_.set_sea(output_sea);
-        reader_.set_choice(1, {on[0], on[1], on[4]});
-        reader_.set_choice(5, {on[2], on[3], on[5]});
+        // Sheets are read and their records made ahead on worker threads; the
+        // records, log lines and progress go out here, in sheet order.
         const std::string status = J("図郭 %s [%s] を処理しています。");
         const std::string item = J("シェープファイルに変換中・・・");
-        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
-        for (const BoundarySheet& sheet : sheets) {
+        const auto read = [&](std::size_t i) { return read_sheet(sheets[i], on, output_sea); };
+        const auto use = [&](std::size_t i, SheetRead& r) {
+            const BoundarySheet& sheet = sheets[i];
             progress.set_message(format_text(status.c_str(), sheet.code.c_str(), sheet.name.c_str()));
             progress.advance(item, 0);
-            if (!reader_.open(sheet.path)) {
-                log.log(format_text(cannot_open.c_str(), path_to_text(sheet.path).c_str()));
-                continue;
-            }
-            std::uint64_t reported = 0;
-            const int problems = log.count();
-            int layers = 0;
-            while (const int code = reader_.read_boundary_layer()) {
-                ++layers;
-                const std::uint64_t now = reader_.consumed();
-                progress.advance(item, static_cast<std::int64_t>(now - reported));
-                reported = now;
-                const int base = code == 1 ? 0 : 2;
-                const int point_set = code == 1 ? 4 : 5;
-                if (on[static_cast<std::size_t>(base)]) write_boundary_lines(base);
-                if (on[static_cast<std::size_t>(base + 1)]) write_boundary_polygons(base + 1, code);
-                if (on[static_cast<std::size_t>(point_set)]) write_boundary_points(point_set, code);
-            }
-            reader_.close();
-            if (layers == 0 && log.count() == problems) host_.skipped(sheet.path, kNoSheetHeader);
-        }
+            r.notes.replay(progress, log);
+            for (std::size_t s = 0; s < kSets; ++s)
+                if (on[s]) r.sets[s].write_into(writers_[s]);
+            if (r.layers == 0 && r.problems == 0) host_.skipped(sheet.path, kNoSheetHeader);
+            return true;
+        };
+        run_sheets_in_order<SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
         for (int i = 0; i < kSets; ++i)
             if (writers_[static_cast<std::size_t>(i)].set_open())
                 close_set(writers_[static_cast<std::size_t>(i)], zone, log);
-        reader_.log = nullptr;
     }
     // Sets created before a failed one are closed by their writers without a
     // projection file; being empty they leave no files.

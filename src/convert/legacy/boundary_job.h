@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "convert/common/dataset.h"
+#include "convert/common/shape_batch.h"
+#include "convert/common/sheet_notes.h"
 #include "convert/legacy/boundary_reader.h"
 #include "job/error_log.h"
 #include "job/work_job.h"
@@ -71,21 +73,22 @@ public:
                         const std::array<std::string, kSets>& names,
                         const std::filesystem::path& output_folder, bool output_sea, int zone);
 
-    // Writes the tables of the layer just read into set i (0-based).
-    void write_boundary_lines(int set);
-    void write_boundary_polygons(int set, int layer_code);
-    void write_boundary_points(int set, int layer_code);
-
 private:
+    // One sheet read and its records made (on a worker thread when sheets are
+    // read in parallel), with what the reading said.
+    struct SheetRead {
+        SheetNotes notes;
+        int problems = 0;  // messages among the notes
+        int layers = 0;
+        std::array<ShapeBatch, kSets> sets;
+    };
+    SheetRead read_sheet(const BoundarySheet& sheet, const std::array<bool, kSets>& on, bool output_sea) const;
+    static int field_count(int set);
     void define_set(int set);
-    void widen(int set, const ShapeHeader& h);
 
     BoundaryScale scale_;
     Host& host_;
-    BoundaryReader reader_;
     std::array<ShapeWriter, kSets> writers_;
-    std::vector<ShapePoint> ring_points_;
-    std::vector<int> part_starts_;
 };
 
 class BoundaryDataSet : public DataSet {

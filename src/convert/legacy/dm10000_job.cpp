@@ -12,10 +12,12 @@
 #endif
 
 #include "convert/common/field_number.h"
+#include "convert/common/sheet_pipeline.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -175,7 +177,6 @@ void Dm10000Job::advance_read() {
 
 int Dm10000Job::read_general_layer() {
     lines_.clear();
-    line_headers_.clear();
     points_.clear();
     elements_.clear();
 
@@ -276,29 +277,52 @@ int Dm10000Job::read_general_layer() {
 
 // ---- writing ------------------------------------------------------------------------------
 
-void Dm10000Job::write_general_lines(ShapeWriter& set) {
-    if (line_headers_.size() != lines_.size()) {
-        line_headers_.clear();
-        for (const Dm10000Line& l : lines_)
-            line_headers_.push_back(header_for(points_.data() + l.first, l.count, kShapePolyline));
+Dm10000Layer Dm10000Job::take_layer(int code) {
+    Dm10000Layer layer;
+    layer.code = code;
+    layer.sheet_code = sheet_code_;
+    layer.line_headers.reserve(lines_.size());
+    for (const Dm10000Line& l : lines_)
+        layer.line_headers.push_back(header_for(points_.data() + l.first, l.count, kShapePolyline));
+    layer.lines = std::move(lines_);
+    layer.points = std::move(points_);
+    layer.elements = std::move(elements_);
+    lines_.clear();
+    points_.clear();
+    elements_.clear();
+    return layer;
+}
+
+Dm10000SheetRead read_dm10000_sheet(const std::filesystem::path& path) {
+    Dm10000SheetRead read;
+    Dm10000Job job(read.notes, read.notes);
+    if (!job.open_file(path)) {
+        read.notes.log(J("入力ファイル ") + path_to_text(path) + J(" が開けません。\n"));
+        return read;
     }
-    set_text(set.fields[0].value, sheet_code_);  // the same for every line of the layer
-    IntValue layer(set.fields[1].value), code(set.fields[2].value);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Dm10000Line& l = lines_[i];
-        layer.set(l.layer);
+    while (const int code = job.read_general_layer()) read.layers.push_back(job.take_layer(code));
+    job.close_file();
+    return read;
+}
+
+void write_dm10000_lines(const Dm10000Layer& layer, ShapeWriter& set) {
+    set_text(set.fields[0].value, layer.sheet_code);  // the same for every line of the layer
+    IntValue layer_field(set.fields[1].value), code(set.fields[2].value);
+    for (std::size_t i = 0; i < layer.lines.size(); ++i) {
+        const Dm10000Line& l = layer.lines[i];
+        layer_field.set(l.layer);
         code.set(l.code);
-        set.write_line(line_headers_[i], points_.data() + l.first);
+        set.write_line(layer.line_headers[i], layer.points.data() + l.first);
     }
 }
 
-void Dm10000Job::write_general_points(ShapeWriter& set) {
+void write_dm10000_points(const Dm10000Layer& layer, ShapeWriter& set) {
     // The reference-point set carries ELEV (4 fields), the annotation set the
     // five annotation fields (8 fields); building symbols only the first three.
     const int fields = set.declared_field_count();
     char buf[64];
-    for (const Dm10000Element& e : elements_) {
-        set_text(set.fields[0].value, sheet_code_);
+    for (const Dm10000Element& e : layer.elements) {
+        set_text(set.fields[0].value, layer.sheet_code);
         set_int(set.fields[1].value, e.layer);
         set_int(set.fields[2].value, e.code);
         if (fields == 4) {
@@ -414,32 +438,31 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
     }
 
     if (created_all) {
-        Dm10000Job job(progress, log);
+        // Sheets are read ahead on worker threads; the layers are written, the
+        // log lines written and the progress moved here, in sheet order.
         const std::string working = J("シェープファイルに変換中・・・");
         char status[512];
-        for (const Dm10000Sheet& s : sheets) {
-            std::snprintf(status, sizeof status, J("図郭 %s [%s] を処理しています。").c_str(),
-                          s.code.c_str(), s.name.c_str());
+        const auto read = [&](std::size_t i) { return read_dm10000_sheet(sheets[i].path); };
+        const auto use = [&](std::size_t i, Dm10000SheetRead& r) {
+            const Dm10000Sheet& s = sheets[i];
+            std::snprintf(status, sizeof status, J("図郭 %s [%s] を処理しています。").c_str(), s.code.c_str(),
+                          s.name.c_str());
             progress.set_message(status);
             progress.advance(working, 0);
-            if (!job.open_file(s.path)) {
-                log.log(J("入力ファイル ") + path_to_text(s.path) + J(" が開けません。\n"));
-                continue;
-            }
-            for (;;) {
-                const int code = job.read_general_layer();
-                if (code == 0) break;
-                const int theme = line_theme(code);
+            r.notes.replay(progress, log);
+            for (const Dm10000Layer& layer : r.layers) {
+                const int theme = line_theme(layer.code);
                 if (theme >= 0) {
-                    if (on[0]) job.write_general_lines(sets[0]);
+                    if (on[0]) write_dm10000_lines(layer, sets[0]);
                     if (on[static_cast<std::size_t>(theme)])
-                        job.write_general_lines(sets[static_cast<std::size_t>(theme)]);
-                } else if (const int p = point_set(code); p >= 0 && on[static_cast<std::size_t>(p)]) {
-                    job.write_general_points(sets[static_cast<std::size_t>(p)]);
+                        write_dm10000_lines(layer, sets[static_cast<std::size_t>(theme)]);
+                } else if (const int p = point_set(layer.code); p >= 0 && on[static_cast<std::size_t>(p)]) {
+                    write_dm10000_points(layer, sets[static_cast<std::size_t>(p)]);
                 }
             }
-            job.close_file();
-        }
+            return true;
+        };
+        run_sheets_in_order<Dm10000SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
     }
 
     for (int i = 0; i < kDm10000Sets; ++i)

@@ -5,8 +5,10 @@
 // points each), "E5" points and "E7" annotations (with one attribute line).
 // Body coordinates are relative to the sheet origin.
 //
-// Dm10000Job reads the layers of one file into its tables and writes them into
-// the eight output sets; run_dm10000 is the whole run inside the run frame.
+// Dm10000Job reads the layers of one file into its tables; read_dm10000_sheet
+// keeps every layer of a sheet (on a worker thread when sheets are read in
+// parallel) and the write functions put a layer into the eight output sets;
+// run_dm10000 is the whole run inside the run frame.
 #pragma once
 
 #include <array>
@@ -18,7 +20,8 @@
 #include <vector>
 
 #include "convert/common/line_reader.h"
-#include "job/error_log.h"
+#include "convert/common/sheet_notes.h"
+#include "job/log_sink.h"
 #include "job/work_job.h"
 #include "platform/host.h"
 #include "writers/shape_writer.h"
@@ -58,9 +61,19 @@ struct Dm10000Element {
     double x = 0, y = 0;
 };
 
+// One layer as read, with the boxes of its lines.
+struct Dm10000Layer {
+    int code = 0;
+    std::string sheet_code;
+    std::vector<Dm10000Line> lines;
+    std::vector<ShapeHeader> line_headers;
+    std::vector<ShapePoint> points;
+    std::vector<Dm10000Element> elements;
+};
+
 class Dm10000Job {
 public:
-    Dm10000Job(Progress& progress, ErrorLog& log) : progress_(progress), log_(log) {}
+    Dm10000Job(Progress& progress, LogSink& log) : progress_(progress), log_(log) {}
 
     // Opens a sheet file for read_general_layer.
     bool open_file(const std::filesystem::path& path);
@@ -76,27 +89,37 @@ public:
     const std::string& sheet_code() const { return sheet_code_; }
     const std::string& sheet_name() const { return sheet_name_; }
 
-    // Writes the current tables into one open set.
-    void write_general_lines(ShapeWriter& set);
-    void write_general_points(ShapeWriter& set);
+    // The tables of the layer just read (code: its layer code), moved out.
+    Dm10000Layer take_layer(int code);
 
 private:
     void log_problem(const char* suffix);
     void advance_read();
 
     Progress& progress_;
-    ErrorLog& log_;
+    LogSink& log_;
     LineReader reader_;
     std::string path_text_;
     std::string sheet_code_, sheet_name_;
     double origin_north_ = 0, origin_east_ = 0;
     std::int64_t advanced_ = 0;  // bytes consumed at the last advance
     std::vector<Dm10000Line> lines_;
-    std::vector<ShapeHeader> line_headers_;  // boxes of lines_, made by the first set written
     std::vector<ShapePoint> points_;
     std::vector<Dm10000Element> elements_;
     std::string progress_text_;
 };
+
+// Every layer of one sheet file, read with what the reading said (the file
+// that cannot be opened included).
+struct Dm10000SheetRead {
+    SheetNotes notes;
+    std::vector<Dm10000Layer> layers;
+};
+Dm10000SheetRead read_dm10000_sheet(const std::filesystem::path& path);
+
+// Writes a layer into one open set.
+void write_dm10000_lines(const Dm10000Layer& layer, ShapeWriter& set);
+void write_dm10000_points(const Dm10000Layer& layer, ShapeWriter& set);
 
 // The whole run (run frame included). on / names per output set in dialog
 // order; zone -1: no projection files. False when the error log could not be

@@ -5,12 +5,14 @@
 #include <charconv>
 #include <system_error>
 
+#include "convert/common/sheet_pipeline.h"
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -71,6 +73,15 @@ bool scan_jmc_folder(const std::filesystem::path& folder, Host& host, std::vecto
 
 JmcJob::JmcJob(Host& host) : host_(host) {}
 
+int JmcJob::field_count(int set) {
+    switch (set) {
+    case 0:
+    case 1: return 6;
+    case 5: return 2;
+    default: return 4;
+    }
+}
+
 void JmcJob::define_set(int set) {
     ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
     switch (set) {
@@ -108,48 +119,6 @@ void JmcJob::define_set(int set) {
     }
 }
 
-void JmcJob::widen(int set, const ShapeHeader& h) {
-    double* e = writers_[static_cast<std::size_t>(set)].extent;
-    e[0] = std::min(e[0], h.xmin);
-    e[1] = std::min(e[1], h.ymin);
-    e[2] = std::max(e[2], h.xmax);
-    e[3] = std::max(e[3], h.ymax);
-}
-
-void JmcJob::write_lines(int set) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    const bool with_codes = set <= 1;
-    const auto& points = reader_.points();
-    const auto& used = reader_.used_serials();
-    if (line_headers_.size() != used.size()) {
-        line_headers_.clear();
-        for (int serial : used) {
-            const JmcLine& line = reader_.line(serial);
-            line_headers_.push_back(line.data_code == 0 ? ShapeHeader{}
-                                                         : header_for(points.data() + line.first,
-                                                                      static_cast<int>(line.count), kShapePolyline));
-        }
-    }
-    set_text(w.fields[0].value, reader_.sheet_code());  // the same for every line of the layer
-    IntValue layer_code(w.fields[1].value), data_code(w.fields[2].value), line_code(w.fields[3].value);
-    IntValue left_code(w.fields[4].value), right_code(w.fields[5].value);
-    for (std::size_t i = 0; i < used.size(); ++i) {
-        const JmcLine& line = reader_.line(used[i]);
-        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
-        const ShapePoint* p = points.data() + line.first;
-        const ShapeHeader& h = line_headers_[i];
-        layer_code.set(line.layer_code);
-        data_code.set(line.data_code);
-        line_code.set(line.line_code);
-        if (with_codes) {
-            left_code.set(line.left_code);
-            right_code.set(line.right_code);
-        }
-        widen(set, h);
-        w.write_line(h, p);
-    }
-}
-
 void jmc_area_rings(const JmcReader& reader, const JmcArea& area, std::vector<ShapePoint>& out,
                     std::vector<int>& part_starts) {
     out.clear();
@@ -177,36 +146,121 @@ void jmc_area_rings(const JmcReader& reader, const JmcArea& area, std::vector<Sh
     }
 }
 
-void JmcJob::write_polygons(int set) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    for (const JmcArea& area : reader_.areas()) {
-        if (area.layer_code != 1) continue;
-        jmc_area_rings(reader_, area, ring_points_, part_starts_);
-        if (part_starts_.empty()) continue;
-        ShapeHeader h = header_for(ring_points_.data(), static_cast<int>(ring_points_.size()),
-                                   kShapePolygon);
-        h.part_count = static_cast<int>(part_starts_.size());
-        set_text(w.fields[0].value, reader_.sheet_code());
-        set_int(w.fields[1].value, area.code);
-        ShapeWriter::orient_rings(h, h.part_count, part_starts_.data(), ring_points_.data());
-        widen(set, h);
-        w.write_polygon(h, h.part_count, part_starts_.data(), ring_points_.data());
+namespace {
+
+// The records of the layer just read, into a writer or a batch (Out: the
+// record interface of ShapeWriter). The set's extent is widened by each record.
+template <class Out>
+void widen(Out& w, const ShapeHeader& h) {
+    double* e = w.extent;
+    e[0] = std::min(e[0], h.xmin);
+    e[1] = std::min(e[1], h.ymin);
+    e[2] = std::max(e[2], h.xmax);
+    e[3] = std::max(e[3], h.ymax);
+}
+
+// Boxes of the lines of the layer just read, in used_serials order.
+void line_headers(const JmcReader& reader, std::vector<ShapeHeader>& headers) {
+    headers.clear();
+    const auto& points = reader.points();
+    for (int serial : reader.used_serials()) {
+        const JmcLine& line = reader.line(serial);
+        headers.push_back(line.data_code == 0 ? ShapeHeader{}
+                                              : header_for(points.data() + line.first, static_cast<int>(line.count),
+                                                           kShapePolyline));
     }
 }
 
-void JmcJob::write_annotations(int set) {
-    ShapeWriter& w = writers_[static_cast<std::size_t>(set)];
-    for (const JmcAnnotation& a : reader_.annotations()) {
-        set_text(w.fields[0].value, reader_.sheet_code());
+template <class Out>
+void write_lines(const JmcReader& reader, const std::vector<ShapeHeader>& headers, Out& w, bool with_codes) {
+    const auto& points = reader.points();
+    const auto& used = reader.used_serials();
+    set_text(w.fields[0].value, reader.sheet_code());  // the same for every line of the layer
+    IntValue layer_code(w.fields[1].value), data_code(w.fields[2].value), line_code(w.fields[3].value);
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const JmcLine& line = reader.line(used[i]);
+        if (line.data_code == 0 || line.count == 0) continue;  // a line without points is no shape
+        const ShapePoint* p = points.data() + line.first;
+        const ShapeHeader& h = headers[i];
+        layer_code.set(line.layer_code);
+        data_code.set(line.data_code);
+        line_code.set(line.line_code);
+        if (with_codes) {
+            set_int(w.fields[4].value, line.left_code);
+            set_int(w.fields[5].value, line.right_code);
+        }
+        widen(w, h);
+        w.write_line(h, p);
+    }
+}
+
+template <class Out>
+void write_polygons(const JmcReader& reader, Out& w, std::vector<ShapePoint>& ring_points,
+                    std::vector<int>& part_starts) {
+    for (const JmcArea& area : reader.areas()) {
+        if (area.layer_code != 1) continue;
+        jmc_area_rings(reader, area, ring_points, part_starts);
+        if (part_starts.empty()) continue;
+        ShapeHeader h = header_for(ring_points.data(), static_cast<int>(ring_points.size()), kShapePolygon);
+        h.part_count = static_cast<int>(part_starts.size());
+        set_text(w.fields[0].value, reader.sheet_code());
+        set_int(w.fields[1].value, area.code);
+        ShapeWriter::orient_rings(h, h.part_count, part_starts.data(), ring_points.data());
+        widen(w, h);
+        w.write_polygon(h, h.part_count, part_starts.data(), ring_points.data());
+    }
+}
+
+template <class Out>
+void write_annotations(const JmcReader& reader, Out& w) {
+    for (const JmcAnnotation& a : reader.annotations()) {
+        set_text(w.fields[0].value, reader.sheet_code());
         set_int(w.fields[1].value, a.data_code);
         set_text(w.fields[2].value, a.style);
         set_text(w.fields[3].value, a.name);
         ShapeHeader h;
         h.xmin = h.xmax = a.position.x;
         h.ymin = h.ymax = a.position.y;
-        widen(set, h);
+        widen(w, h);
         w.write_point(a.position.x, a.position.y);
     }
+}
+
+}  // namespace
+
+JmcJob::SheetRead JmcJob::read_sheet(const JmcSheet& sheet, const std::array<bool, kSets>& on, bool output_sea) {
+    SheetRead read;
+    for (int i = 0; i < kSets; ++i) read.sets[static_cast<std::size_t>(i)] = ShapeBatch(field_count(i));
+    JmcReader reader;
+    reader.log = [&read](const std::string& m) { read.notes.log(m); ++read.problems; };
+    reader.set_sea(output_sea);
+    if (!reader.open(sheet.path)) {
+        read.notes.log(format_text(J("入力ファイル %s が開けません。\n").c_str(), path_to_text(sheet.path).c_str()));
+        ++read.problems;
+        return read;
+    }
+    const std::string item = J("シェープファイルに変換中・・・");
+    std::vector<ShapePoint> ring_points;
+    std::vector<int> part_starts;
+    std::vector<ShapeHeader> headers;
+    std::uint64_t reported = 0;
+    while (const int code = reader.read_jmc_layer()) {
+        ++read.layers;
+        const std::uint64_t now = reader.consumed();
+        read.notes.advance(item, static_cast<std::int64_t>(now - reported));
+        reported = now;
+        const int line_set = line_set_of(code);
+        if (line_set >= 0 && (on[0] || on[static_cast<std::size_t>(line_set)])) {
+            line_headers(reader, headers);
+            if (on[0]) write_lines(reader, headers, read.sets[0], true);
+            if (on[static_cast<std::size_t>(line_set)])
+                write_lines(reader, headers, read.sets[static_cast<std::size_t>(line_set)], line_set <= 1);
+        }
+        if (code == 1 && on[5]) write_polygons(reader, read.sets[5], ring_points, part_starts);
+        if (code == 7 && on[6]) write_annotations(reader, read.sets[6]);
+    }
+    reader.close();
+    return read;
 }
 
 bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool, kSets>& on,
@@ -235,41 +289,24 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
     }
 
     if (created) {
-        reader_.log = [&log](const std::string& m) { log.log(m); };
-        reader_.set_sea(output_sea);
+        // Sheets are read and their records made ahead on worker threads; the
+        // records, log lines and progress go out here, in sheet order.
         const std::string status = J("図郭 %s [%s] を処理しています。");
         const std::string item = J("シェープファイルに変換中・・・");
-        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
-        for (const JmcSheet& sheet : sheets) {
+        const auto read = [&](std::size_t i) { return read_sheet(sheets[i], on, output_sea); };
+        const auto use = [&](std::size_t i, SheetRead& r) {
+            const JmcSheet& sheet = sheets[i];
             progress.set_message(format_text(status.c_str(), sheet.code.c_str(), sheet.name.c_str()));
             progress.advance(item, 0);
-            if (!reader_.open(sheet.path)) {
-                log.log(format_text(cannot_open.c_str(), path_to_text(sheet.path).c_str()));
-                continue;
-            }
-            std::uint64_t reported = 0;
-            const int problems = log.count();
-            int layers = 0;
-            while (const int code = reader_.read_jmc_layer()) {
-                ++layers;
-                line_headers_.clear();  // boxes of the previous layer
-                const std::uint64_t now = reader_.consumed();
-                progress.advance(item, static_cast<std::int64_t>(now - reported));
-                reported = now;
-                const int line_set = line_set_of(code);
-                if (line_set >= 0) {
-                    if (on[0]) write_lines(0);
-                    if (on[static_cast<std::size_t>(line_set)]) write_lines(line_set);
-                }
-                if (code == 1 && on[5]) write_polygons(5);
-                if (code == 7 && on[6]) write_annotations(6);
-            }
-            reader_.close();
-            if (layers == 0 && log.count() == problems) host_.skipped(sheet.path, kNoSheetHeader);
-        }
+            r.notes.replay(progress, log);
+            for (std::size_t s = 0; s < kSets; ++s)
+                if (on[s]) r.sets[s].write_into(writers_[s]);
+            if (r.layers == 0 && r.problems == 0) host_.skipped(sheet.path, kNoSheetHeader);
+            return true;
+        };
+        run_sheets_in_order<SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
         for (auto& w : writers_)
             if (w.set_open()) close_set(w, zone, log);
-        reader_.log = nullptr;
     }
     // Sets created before a failed one are closed without a projection file;
     // being empty they leave no files.

@@ -44,20 +44,20 @@ public:
                  const std::filesystem::path& output_folder, bool output_sea, int zone);
 
 private:
+    // One sheet read and its records made (on a worker thread when sheets are
+    // read in parallel), with what the reading said.
+    struct SheetRead {
+        SheetNotes notes;
+        int problems = 0;  // messages among the notes
+        int layers = 0;
+        std::array<ShapeBatch, kSets> sets;
+    };
+    static SheetRead read_sheet(const JmcSheet& sheet, const std::array<bool, kSets>& on, bool output_sea);
+    static int field_count(int set);
     void define_set(int set);
-    void widen(int set, const ShapeHeader& h);
-    void write_lines(int set);
-    void write_polygons(int set);
-    void write_annotations(int set);
 
     Host& host_;
-    JmcReader reader_;
     std::array<ShapeWriter, kSets> writers_;
-    std::vector<ShapePoint> ring_points_;
-    std::vector<int> part_starts_;
-    // Boxes of the lines of the layer just read (in used_serials order), made
-    // by the first line set written and used by the second.
-    std::vector<ShapeHeader> line_headers_;
 };
 
 class JmcDataSet : public DataSet {

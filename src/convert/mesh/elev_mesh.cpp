@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "convert/common/sheet_notes.h"
+#include "convert/common/sheet_pipeline.h"
 #include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_datasets.h"
 #include "convert/mesh/mesh_geometry.h"
@@ -17,6 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
 #include "writers/ascii_grid.h"
+#include "writers/output_options.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -191,64 +194,81 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
         progress.set_message(J(def.progress_text));
         extent.copy_to(writer.extent);
         const int n = def.cells.n;
-        // The values of a sheet, and per record read the index of its first
+        // A sheet is read ahead (on a worker thread when sheets are read in
+        // parallel): its values and, per record read, the index of its first
         // value and its row (the points follow from them when written).
         struct Record {
             std::size_t first;
             int j;
         };
-        std::vector<Record> records_read;
-        std::vector<int> values;
-        values.reserve(static_cast<std::size_t>(n) * n);
-        char text[64];
-        for (std::size_t s = 0; s < sel.size(); ++s) {
+        struct SheetRead {
+            SheetNotes notes;
+            bool opened = false;
+            int problems = 0;  // messages among the notes
+            int records = 0;
+            std::uint64_t reached = 0;
+            std::vector<Record> records_read;
+            std::vector<int> values;
+        };
+        const auto read = [&](std::size_t s) {
+            SheetRead r;
             const MeshSheet& e = sel[s];
             const auto path = mesh::resolve_ci(e.folder, e.file_name);
             mesh::LineReader reader;
             if (!reader.open(path)) {
-                mesh::log_cannot_open(log, path);
-                continue;
+                mesh::log_cannot_open(r.notes, path);
+                return r;
             }
+            r.opened = true;
             std::string_view line;
             std::string header;
             if (reader.next(line)) header.assign(line);
-            const mesh::LatLon corner{rects[s].south, rects[s].west};
-
-            records_read.clear();
-            values.clear();
+            r.values.reserve(static_cast<std::size_t>(n) * n);
             std::uint64_t last = 0;
-            int records = 0;
-            const int problems = log.count();
             for (int k = 0; k < n; ++k) {
                 const std::size_t fp = kFlagStart + static_cast<std::size_t>(k);
                 if (fp >= header.size() || header[fp] != '1') continue;  // no record for this row
                 if (!reader.next(line)) {
-                    mesh::log_too_few_records(log, path);
+                    mesh::log_too_few_records(r.notes, path);
+                    ++r.problems;
                     break;
                 }
-                if (++records % 20 == 0) {
-                    progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
+                if (++r.records % 20 == 0) {
+                    r.notes.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
                     last = reader.position();
                 }
                 const int j = n - 1 - k;
-                const std::size_t before = values.size();
-                values.resize(before + static_cast<std::size_t>(n));
+                const std::size_t before = r.values.size();
+                r.values.resize(before + static_cast<std::size_t>(n));
                 // A short record ends where its whole values end.
-                const int got = mesh::read_values5(line, kValueStart, n, values.data() + before);
-                values.resize(before + static_cast<std::size_t>(got));
-                if (got < n) mesh::log_short_record(log, path, records);
-                records_read.push_back({before, j});
+                const int got = mesh::read_values5(line, kValueStart, n, r.values.data() + before);
+                r.values.resize(before + static_cast<std::size_t>(got));
+                if (got < n) {
+                    mesh::log_short_record(r.notes, path, r.records);
+                    ++r.problems;
+                }
+                r.records_read.push_back({before, j});
             }
-            progress.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
-            const std::uint64_t reached = reader.position();
+            r.notes.advance(e.name, static_cast<std::int64_t>(reader.position() - last));
+            r.reached = reader.position();
             reader.close();
+            return r;
+        };
+        char text[64];
+        const auto use = [&](std::size_t s, SheetRead& r) {
+            const MeshSheet& e = sel[s];
+            r.notes.replay(progress, log);
+            if (!r.opened) return true;
             // An empty or garbled file: its header marks no row as present.
-            if (records == 0 && log.count() == problems)
-                host.skipped(path, "its header marks no row as present: nothing was converted");
-
+            if (r.records == 0 && r.problems == 0)
+                host.skipped(mesh::resolve_ci(e.folder, e.file_name),
+                             "its header marks no row as present: nothing was converted");
+            const mesh::LatLon corner{rects[s].south, rects[s].west};
+            const std::vector<Record>& records_read = r.records_read;
+            const std::vector<int>& values = r.values;
             ShapeField& elev = writer.fields[0];
             std::size_t record = 0;  // the record of value i (values are written in order)
-            mesh::write_in_steps(progress, e.name, reached, values.size(), [&](std::size_t i) {
+            mesh::write_in_steps(progress, e.name, r.reached, values.size(), [&](std::size_t i) {
                 while (record + 1 < records_read.size() && records_read[record + 1].first <= i) ++record;
                 const int v = values[i];
                 if (v != kNoData) {
@@ -266,12 +286,14 @@ bool ElevMeshDataSet::run(const ConvertRequest& request, Host& host) {
                 } else {
                     return;  // 海部 出力しない
                 }
-                const Record& r = records_read[record];
+                const Record& rec = records_read[record];
                 const ShapePoint p = mesh::cell_centre_deg(corner, def.cells.dx, def.cells.dy,
-                                                           static_cast<int>(i - r.first), r.j);
+                                                           static_cast<int>(i - rec.first), rec.j);
                 writer.write_point(p.x, p.y);
             });
-        }
+            return true;
+        };
+        run_sheets_in_order<SheetRead>(sel.size(), effective_jobs(output_options()), read, use);
         close_set(writer, request.zone, frame.log());
     }
     return frame.finish(completion_text_shape());

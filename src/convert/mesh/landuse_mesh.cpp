@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "convert/common/sheet_notes.h"
+#include "convert/common/sheet_pipeline.h"
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/mesh/grid_limit.h"
 #include "convert/mesh/mesh_common.h"
@@ -25,6 +27,7 @@
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
 #include "writers/ascii_grid.h"
+#include "writers/output_options.h"
 #include "writers/projection.h"
 #include "writers/shape_writer.h"
 
@@ -65,7 +68,7 @@ std::string coords_text(const MeshSheet& e) {
 // value present; every 10th line advances the progress by 1.
 template <class Store>
 void read_tdu(mesh::LineReader& reader, const std::filesystem::path& path, const std::string& name,
-              Progress& progress, ErrorLog& log, Store&& store) {
+              Progress& progress, LogSink& log, Store&& store) {
     std::string_view line;
     for (int k = 0; k < kRows10m; ++k) {
         if (!reader.next(line)) {
@@ -95,31 +98,44 @@ void write_landuse_points(const ConvertRequest& request, const std::vector<MeshS
     }
     progress.set_message(J("細密数値情報（ポイント）を処理中です。"));
     extent.copy_to(writer.extent);
-    std::vector<ShapePoint> points;
-    std::vector<std::int8_t> values;
-    points.reserve(kRows10m * kCols10m);
-    values.reserve(kRows10m * kCols10m);
-    ShapeField& code = writer.fields[0];
-    char text[16];
-    for (const MeshSheet& e : sel) {
+    // A sheet is read ahead (on a worker thread when sheets are read in
+    // parallel) into its points and classes; they are written in sheet order.
+    struct SheetRead {
+        SheetNotes notes;
+        bool opened = false;
+        std::vector<ShapePoint> points;
+        std::vector<std::int8_t> values;
+    };
+    const auto read = [&](std::size_t s) {
+        SheetRead r;
+        const MeshSheet& e = sel[s];
         const auto path = tdu_path(e);
         mesh::LineReader reader;
         if (!reader.open(path)) {
-            mesh::log_cannot_open(log, path);
-            continue;
+            mesh::log_cannot_open(r.notes, path);
+            return r;
         }
-        points.clear();
-        values.clear();
-        read_tdu(reader, path, e.name, progress, log, [&](int k, int col, std::int8_t v) {
-            values.push_back(v);
-            points.push_back({(col + 0.5) * 10.0 + e.west, mesh::landuse_row_y(e.south, k)});
+        r.opened = true;
+        r.points.reserve(kRows10m * kCols10m);
+        r.values.reserve(kRows10m * kCols10m);
+        read_tdu(reader, path, e.name, r.notes, r.notes, [&](int k, int col, std::int8_t v) {
+            r.values.push_back(v);
+            r.points.push_back({(col + 0.5) * 10.0 + e.west, mesh::landuse_row_y(e.south, k)});
         });
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            code.value.assign(text, mesh::format_int(values[i], text));
-            writer.write_point(points[i].x, points[i].y);
-            if ((i + 1) % 4000 == 0) progress.advance(e.name, 1);
+        return r;
+    };
+    ShapeField& code = writer.fields[0];
+    char text[16];
+    const auto use = [&](std::size_t s, SheetRead& r) {
+        r.notes.replay(progress, log);
+        for (std::size_t i = 0; i < r.values.size(); ++i) {
+            code.value.assign(text, mesh::format_int(r.values[i], text));
+            writer.write_point(r.points[i].x, r.points[i].y);
+            if ((i + 1) % 4000 == 0) progress.advance(sel[s].name, 1);
         }
-    }
+        return true;
+    };
+    run_sheets_in_order<SheetRead>(sel.size(), effective_jobs(output_options()), read, use);
     close_set(writer, request.zone, frame.log());
 }
 

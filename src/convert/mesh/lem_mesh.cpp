@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "convert/common/sheet_notes.h"
+#include "convert/common/sheet_pipeline.h"
 #include "convert/mesh/grid_limit.h"
 #include "convert/mesh/mesh_common.h"
 #include "convert/mesh/mesh_datasets.h"
@@ -26,6 +28,7 @@
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
 #include "writers/ascii_grid.h"
+#include "writers/output_options.h"
 #include "writers/projection.h"
 #include "writers/shape_writer.h"
 
@@ -93,18 +96,26 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
     progress.set_message(J(volcano ? "火山標高（ポイント）を処理中です。"
                                    : "メッシュ標高（ポイント）を処理中です。"));
     extent.copy_to(writer.extent);
-    ShapeField& elev = writer.fields[0];
-    char text[64];
-    for (const MeshSheet& e : sel) {
+    // A sheet is read ahead (on a worker thread when sheets are read in
+    // parallel) into its points and values; they are written in sheet order.
+    struct SheetRead {
+        SheetNotes notes;
+        bool no_cells = false;  // the header gives no rows or columns
+        std::vector<ShapePoint> points;
+        std::vector<int> values;
+    };
+    const auto read = [&](std::size_t s) {
+        SheetRead r;
+        const MeshSheet& e = sel[s];
         const auto path = data_path(e);
         mesh::LineReader reader;
         if (!reader.open(path)) {
-            mesh::log_cannot_open(log, path);
-            continue;
+            mesh::log_cannot_open(r.notes, path);
+            return r;
         }
         if (e.rows <= 0 || e.cols <= 0) {
-            frame.host().skipped(path, "its header gives no rows or columns: nothing was converted");
-            continue;
+            r.no_cells = true;
+            return r;
         }
         const double d = volcano ? kVolcanoSpacing : e.spacing;
         std::string_view line;
@@ -113,28 +124,41 @@ void write_points(const ConvertRequest& request, const std::vector<MeshSheet>& s
             if (!reader.next(line)) {
                 // Records may leave rows out, but a file that ends before its
                 // southernmost row has lost the rest: that is said.
-                if (southernmost < e.rows) mesh::log_too_few_records(log, path);
+                if (southernmost < e.rows) mesh::log_too_few_records(r.notes, path);
                 break;
             }
             if (volcano)
-                progress.advance(e.name, 1);
+                r.notes.advance(e.name, 1);
             else if (rec % 10 == 0)
-                progress.advance(e.name, 2);
+                r.notes.advance(e.name, 2);
             const int n = mesh::group_int(line, kRowNumberStart, 4);
             southernmost = std::max(southernmost, n);
             for (int col = 0; col < e.cols; ++col) {
                 int v;
                 if (!value_at(line, col, v)) {
-                    mesh::log_short_record(log, path, rec);
+                    mesh::log_short_record(r.notes, path, rec);
                     break;
                 }
                 if (v == kNoData) continue;
-                const ShapePoint p = mesh::cell_centre_plane(e.west, e.south, d, e.rows, col, n);
-                elev.value.assign(text, mesh::format_tenths_6_1(v, text));
-                writer.write_point(p.x, p.y);
+                r.points.push_back(mesh::cell_centre_plane(e.west, e.south, d, e.rows, col, n));
+                r.values.push_back(v);
             }
         }
-    }
+        return r;
+    };
+    ShapeField& elev = writer.fields[0];
+    char text[64];
+    const auto use = [&](std::size_t s, SheetRead& r) {
+        r.notes.replay(progress, log);
+        if (r.no_cells)
+            frame.host().skipped(data_path(sel[s]), "its header gives no rows or columns: nothing was converted");
+        for (std::size_t i = 0; i < r.values.size(); ++i) {
+            elev.value.assign(text, mesh::format_tenths_6_1(r.values[i], text));
+            writer.write_point(r.points[i].x, r.points[i].y);
+        }
+        return true;
+    };
+    run_sheets_in_order<SheetRead>(sel.size(), effective_jobs(output_options()), read, use);
     close_set(writer, request.zone, frame.log());
 }
 

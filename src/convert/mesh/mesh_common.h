@@ -20,14 +20,14 @@ int option(const ConvertRequest& request, std::size_t i);
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // path + " がオープン出来ません。\n"
-void log_cannot_open(ErrorLog& log, const std::filesystem::path& p);
+void log_cannot_open(LogSink& log, const std::filesystem::path& p);
 // path + " のレコード数が足りません。\n"
-void log_too_few_records(ErrorLog& log, const std::filesystem::path& p);
+void log_too_few_records(LogSink& log, const std::filesystem::path& p);
 // path + " の %d 番目のレコードが途中で切れています。\n": a record that ends
 // before its last value (a value cut short is not read, nor what would follow).
-void log_short_record(ErrorLog& log, const std::filesystem::path& p, long long record);
+void log_short_record(LogSink& log, const std::filesystem::path& p, long long record);
 // "シェープファイルが作成できません。\n"
-void log_cannot_create_shape(ErrorLog& log);
+void log_cannot_create_shape(LogSink& log);
 
 // What the host is told of a file that a scan cannot open (Host::skipped).
 inline constexpr const char* kCannotBeRead = "cannot be read";

@@ -82,19 +82,19 @@ std::string format(const char* fmt, ...) {
     return s;
 }
 
-void log_cannot_open(ErrorLog& log, const std::filesystem::path& p) {
+void log_cannot_open(LogSink& log, const std::filesystem::path& p) {
     log.log(path_to_text(p) + J(" がオープン出来ません。\n"));
 }
 
-void log_too_few_records(ErrorLog& log, const std::filesystem::path& p) {
+void log_too_few_records(LogSink& log, const std::filesystem::path& p) {
     log.log(path_to_text(p) + J(" のレコード数が足りません。\n"));
 }
 
-void log_short_record(ErrorLog& log, const std::filesystem::path& p, long long record) {
+void log_short_record(LogSink& log, const std::filesystem::path& p, long long record) {
     log.log(path_to_text(p) + J(format(" の %lld 番目のレコードが途中で切れています。\n", record)));
 }
 
-void log_cannot_create_shape(ErrorLog& log) { log.log(J("シェープファイルが作成できません。\n")); }
+void log_cannot_create_shape(LogSink& log) { log.log(J("シェープファイルが作成できません。\n")); }
 
 std::string output_name(const ConvertRequest& request) {
     return request.layer_names.empty() ? std::string() : utf8_to_cp932(request.layer_names.front());

@@ -1,0 +1,102 @@
+// Sheets read in parallel, used in order.
+//
+// run_sheets_in_order(count, jobs, read, use) calls read(i) for every sheet
+// index i on `jobs` worker threads and use(i, result) for i = 0, 1, 2, … on the
+// calling thread, strictly in that order, whatever order the reads finish in.
+// Only `use` touches the run: the output sets, the error log, the progress
+// window and the host, so they are never shared between threads; `read` works
+// on its own data and carries whatever it has to say (log lines, progress
+// steps: SheetNotes) inside its result.
+//
+// - Bounded: at most sheet_pipeline_window(jobs) sheets are in flight (taken by
+//   a worker and not yet handed to use); with the one use holds, at most
+//   window + 1 results exist at once.
+// - Early stop: use returns false to stop; sheets not yet taken are never read,
+//   the ones being read are finished and dropped. Failures are results: a read
+//   that fails says so in its result, which reaches use in its turn.
+// - jobs <= 1 (or a single sheet): read and use alternate on the calling
+//   thread, no thread is started.
+// - No thread outlives the call.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace grivlet {
+
+// The most sheets in flight at once with `jobs` workers: each worker may be
+// reading one while as many finished ones wait for their turn.
+inline std::size_t sheet_pipeline_window(int jobs) { return 2 * static_cast<std::size_t>(jobs < 1 ? 1 : jobs); }
+
+// Result: movable. read: Result(std::size_t). use: bool(std::size_t, Result&).
+// True when every sheet was used, false when use stopped the run.
+template <class Result, class Read, class Use>
+bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use) {
+    if (jobs <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Result r = read(i);
+            if (!use(i, r)) return false;
+        }
+        return true;
+    }
+
+    const std::size_t window = sheet_pipeline_window(jobs);
+    std::vector<std::optional<Result>> slots(window);  // sheet i waits in slots[i % window]
+    std::mutex m;
+    std::condition_variable ready;  // a result arrived
+    std::condition_variable room;   // a sheet was used, or the run stops
+    std::size_t next_to_take = 0;   // the next sheet a worker takes
+    std::size_t next_to_use = 0;    // the sheet the caller waits for
+    bool stopping = false;
+
+    auto work = [&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            room.wait(lock, [&] { return stopping || next_to_take >= count || next_to_take < next_to_use + window; });
+            if (stopping || next_to_take >= count) return;
+            const std::size_t i = next_to_take++;
+            lock.unlock();
+            Result r = read(i);
+            lock.lock();
+            if (stopping) return;
+            slots[i % window].emplace(std::move(r));
+            ready.notify_one();
+        }
+    };
+
+    const std::size_t workers = std::min(static_cast<std::size_t>(jobs), count);
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+
+    bool all_used = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Result> r;
+        {
+            std::unique_lock lock(m);
+            ready.wait(lock, [&] { return slots[i % window].has_value(); });
+            r.swap(slots[i % window]);
+            next_to_use = i + 1;
+        }
+        room.notify_all();
+        if (!use(i, *r)) {
+            all_used = false;
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(m);
+        stopping = true;
+    }
+    room.notify_all();
+    for (std::thread& t : threads) t.join();
+    return all_used;
+}
+
+}  // namespace grivlet

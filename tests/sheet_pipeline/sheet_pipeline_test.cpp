@@ -1,0 +1,203 @@
+// The ordered sheet pipeline: results used in sheet order whatever order the
+// reads finish in, a bounded number in flight, early stop, failures in their
+// turn, one thread for jobs 1; and the notes a read carries to its turn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/common/sheet_notes.h"
+#include "convert/common/sheet_pipeline.h"
+
+namespace grivlet {
+namespace {
+
+struct Read {
+    std::size_t sheet = 0;
+    std::thread::id thread;
+    bool failed = false;
+    std::vector<int> payload;  // something that owns memory, moved along
+};
+
+Read made(std::size_t sheet, bool failed = false) {
+    Read r;
+    r.sheet = sheet;
+    r.thread = std::this_thread::get_id();
+    r.failed = failed;
+    return r;
+}
+
+// Random delays so that later sheets often finish before earlier ones.
+class Delays {
+public:
+    explicit Delays(unsigned seed) : random_(seed) {}
+    std::chrono::microseconds next() {
+        std::lock_guard lock(m_);
+        return std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random_));
+    }
+
+private:
+    std::mutex m_;
+    std::mt19937 random_;
+};
+
+TEST(SheetPipeline, ResultsAreUsedInSheetOrderWithinTheWindow) {
+    for (const int jobs : {2, 3, 5}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Delays delays(static_cast<unsigned>(jobs));
+        constexpr std::size_t kSheets = 60;
+        std::atomic<int> in_flight{0}, most_in_flight{0}, reading{0}, most_reading{0};
+        std::atomic<bool> out_of_order_finish{false};
+        std::atomic<std::size_t> last_finished{0};
+        std::vector<std::size_t> used;
+        std::vector<std::thread::id> threads;
+        const auto caller = std::this_thread::get_id();
+
+        const bool all = run_sheets_in_order<Read>(
+            kSheets, jobs,
+            [&](std::size_t i) {
+                const int now = ++in_flight;
+                for (int m = most_in_flight; now > m && !most_in_flight.compare_exchange_weak(m, now);) {}
+                const int r = ++reading;
+                for (int m = most_reading; r > m && !most_reading.compare_exchange_weak(m, r);) {}
+                std::this_thread::sleep_for(delays.next());
+                --reading;
+                if (i < last_finished.exchange(i)) out_of_order_finish = true;
+                Read result = made(i);
+                result.payload.assign(1000, static_cast<int>(i));
+                return result;
+            },
+            [&](std::size_t i, Read& r) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                EXPECT_EQ(r.sheet, i);
+                EXPECT_EQ(r.payload.size(), 1000u);
+                EXPECT_EQ(r.payload.front(), static_cast<int>(i));
+                used.push_back(i);
+                threads.push_back(r.thread);
+                --in_flight;
+                return true;
+            });
+
+        EXPECT_TRUE(all);
+        ASSERT_EQ(used.size(), kSheets);
+        for (std::size_t i = 0; i < kSheets; ++i) EXPECT_EQ(used[i], i);
+        EXPECT_TRUE(out_of_order_finish) << "the delays never made a later sheet finish first";
+        // Counted from the start of a read to the end of its use: the window
+        // and the one result use holds.
+        EXPECT_LE(most_in_flight, static_cast<int>(sheet_pipeline_window(jobs)) + 1);
+        EXPECT_LE(most_reading, jobs);
+        EXPECT_GT(most_reading, 1) << "no two sheets were ever read at once";
+        for (const auto& t : threads) EXPECT_NE(t, caller);
+    }
+}
+
+TEST(SheetPipeline, OneJobReadsAndUsesOnTheCallingThreadInTurn) {
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::string> events;
+    const bool all = run_sheets_in_order<Read>(
+        3, 1,
+        [&](std::size_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            events.push_back("read " + std::to_string(i));
+            return made(i);
+        },
+        [&](std::size_t i, Read&) {
+            events.push_back("use " + std::to_string(i));
+            return true;
+        });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(events, (std::vector<std::string>{"read 0", "use 0", "read 1", "use 1", "read 2", "use 2"}));
+}
+
+TEST(SheetPipeline, NoSheetsNothingCalled) {
+    int calls = 0;
+    EXPECT_TRUE(run_sheets_in_order<Read>(
+        0, 4, [&](std::size_t) { return ++calls, made(0); }, [&](std::size_t, Read&) { return ++calls, true; }));
+    EXPECT_EQ(calls, 0);
+}
+
+// A failed read reaches use in its turn, after every earlier sheet; use stops
+// the run there: nothing after it is used, and reading stops within the window.
+TEST(SheetPipeline, FailureArrivesInItsTurnAndStopsTheRun) {
+    for (const int jobs : {1, 2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Delays delays(7);
+        constexpr std::size_t kSheets = 200, kFailing = 13;
+        std::atomic<std::size_t> reads{0};
+        std::vector<std::size_t> used;
+        const bool all = run_sheets_in_order<Read>(
+            kSheets, jobs,
+            [&](std::size_t i) {
+                ++reads;
+                // The failing sheet is the fastest, so it is often ready first.
+                if (i != kFailing) std::this_thread::sleep_for(delays.next());
+                return made(i, i == kFailing);
+            },
+            [&](std::size_t i, Read& r) {
+                used.push_back(i);
+                return !r.failed;
+            });
+        EXPECT_FALSE(all);
+        ASSERT_EQ(used.size(), kFailing + 1);
+        for (std::size_t i = 0; i <= kFailing; ++i) EXPECT_EQ(used[i], i);
+        EXPECT_LE(reads.load(), kFailing + 1 + sheet_pipeline_window(jobs));
+    }
+}
+
+// A slow caller (writing outputs) holds the workers back: they never run
+// further ahead than the window.
+TEST(SheetPipeline, SlowUseKeepsReadsWithinTheWindow) {
+    constexpr int kJobs = 3;
+    std::atomic<std::size_t> read_up_to{0};
+    bool ahead_too_far = false;
+    run_sheets_in_order<Read>(
+        30, kJobs,
+        [&](std::size_t i) {
+            std::size_t m = read_up_to;
+            while (i + 1 > m && !read_up_to.compare_exchange_weak(m, i + 1)) {}
+            return made(i);
+        },
+        [&](std::size_t i, Read&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (read_up_to > i + 1 + sheet_pipeline_window(kJobs)) ahead_too_far = true;
+            return true;
+        });
+    EXPECT_FALSE(ahead_too_far);
+    EXPECT_EQ(read_up_to.load(), 30u);
+}
+
+// ---- notes ----------------------------------------------------------------------------
+
+struct Recorder : Progress, LogSink {
+    std::vector<std::string> said;
+    void set_message(const std::string& t) override { said.push_back("message " + t); }
+    void advance(const std::string& item, std::int64_t steps) override {
+        said.push_back("advance " + item + " " + std::to_string(steps));
+    }
+    void log(const std::string& m) override { said.push_back("log " + m); }
+};
+
+TEST(SheetNotes, ReplaySaysEverythingInOrderOnce) {
+    SheetNotes notes;
+    EXPECT_TRUE(notes.empty());
+    notes.advance("a", 10);
+    notes.log("first\n");
+    notes.set_message("status");
+    notes.advance("b", 0);
+    notes.log("second\n");
+    Recorder r;
+    notes.replay(r, r);
+    EXPECT_EQ(r.said, (std::vector<std::string>{"advance a 10", "log first\n", "message status", "advance b 0",
+                                                 "log second\n"}));
+    EXPECT_TRUE(notes.empty());
+    notes.replay(r, r);
+    EXPECT_EQ(r.said.size(), 5u);
+}
+
+}  // namespace
+}  // namespace grivlet
