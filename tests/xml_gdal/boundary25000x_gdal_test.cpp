@@ -18,6 +18,7 @@ using test::ogr::Feature;
 using test::ogr::features;
 using test::TempDir;
 
+using test::Ring;
 using test::rings_of;
 using test::signed_area2;
 
