@@ -22,7 +22,8 @@ if(TARGET grivlet-app)
   install(FILES ${CMAKE_BINARY_DIR}/man/grivlet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-set(GRIVLET_PACKAGE_MAINTAINER "Grivlet developers <grivlet@localhost>"
+# A stand-in address until the project names its maintainer.
+set(GRIVLET_PACKAGE_MAINTAINER "Grivlet developers <grivlet@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)

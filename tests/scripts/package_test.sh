@@ -11,16 +11,21 @@
 #     icon theme's sizes, the manual is where the program looks for it;
 #   - the man pages render without warnings and name every command and flag of
 #     the usage text; lintian, where installed, finds no error.
-# Usage: package_test.sh <build tree> <source dir>
+# Usage: package_test.sh <build tree> <source dir> [<package>]
+# (with a package, for example the one of ./run package, that one is checked
+# instead of making one from the build tree)
 set -uo pipefail
 build=$1
 src=$2
+given=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.txt" 2>&1; then
+if [ -n "$given" ]; then
+  mkdir -p "$work/pkg" && cp "$given" "$work/pkg/"
+elif ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.txt" 2>&1; then
   cat "$work/cpack.txt" >&2
   echo "FAIL: cpack failed" >&2
   exit 1
