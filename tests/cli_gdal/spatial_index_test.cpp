@@ -63,6 +63,7 @@ TEST(CliSpatialIndex, EverySetGetsAnIndexThatGdalUsesUnlessLeftOut) {
         SCOPED_TRACE(id);
         const fs::path in = test::source_dir() / "samples" / id;
         const fs::path with = dir / id / "with", without = dir / id / "without";
+        fs::create_directories(dir / id);
         auto r = test::run_command({test::cli_path().string(), "convert", id, in.string(), with.string(), "--quiet"});
         ASSERT_LE(r.exit_code, 1) << r.err;
         r = test::run_command(

@@ -140,10 +140,11 @@ TEST_F(ConvertParallel, AGroupWithProblemsKeepsAndNamesItsLog) {
     fs::create_directory(in);
     for (const auto& e : fs::directory_iterator(test::source_dir() / "samples" / "10000"))
         fs::copy_file(e.path(), in / e.path().filename());
-    // Cut the last sheet inside its last record: its group logs a problem.
+    // Cut the last sheet before its last annotation record: its group logs a problem.
     const fs::path last = in / "MAP0903.DAT";
     std::string bytes = test::read_file(last);
-    bytes.resize(bytes.size() - 7);
+    ASSERT_NE(bytes.rfind("E781"), std::string::npos);
+    bytes.resize(bytes.rfind("E781"));
     test::write_file(last, bytes);
     const auto one = test::run_command({test::cli_path().string(), "convert", "10000", in.string(),
                                         (dir / "one").string(), "--quiet"});

@@ -32,6 +32,7 @@ struct SetRecipe {
 };
 
 void write_set(const fs::path& base, const SetRecipe& set) {
+    fs::create_directories(base.parent_path());
     ShapeWriter w;
     w.clear_fields(1);
     w.define_field("NO", 'N', 9, 0);
