@@ -6,6 +6,7 @@
 //   grivlet-cli scan <id> <input-folder>
 //   grivlet-cli convert <id> <input-folder> <output-folder> [--sheet s]... [--layer n]...
 //               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
+//               [--format shape|gpkg|gtiff]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
@@ -34,6 +35,7 @@
 #include "platform/cp932.h"
 #include "platform/host.h"
 #include "writers/output_file.h"
+#include "writers/output_options.h"
 
 namespace {
 
@@ -45,7 +47,10 @@ constexpr const char* kUsage =
     "       grivlet-cli scan <id> <input-folder>\n"
     "       grivlet-cli convert <id> <input-folder> <output-folder>\n"
     "           [--sheet <first-column text>]... [--layer <n>]... [--name <n>=<base name>]...\n"
-    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n";
+    "           [--no-prj] [--set <option>=<value>]... [--quiet]\n"
+    "           [--format shape|gpkg|gtiff]   shape: shapefiles and ASCII grids (default);\n"
+    "                                         gpkg: one GeoPackage <id>.gpkg for the feature sets;\n"
+    "                                         gtiff: GeoTIFF for the grid outputs\n";
 
 // Program text (CP932) as terminal text (UTF-8).
 std::string u8(std::string_view cp932) { return cp932_to_utf8(cp932); }
@@ -172,6 +177,12 @@ int cmd_describe(std::string_view id) {
     }
     say(stdout, std::string("projection\t投影情報\t") +
                     (def->default_projection == 0 ? "出力する (--no-prj: 出力しない)" : "出力しない"));
+    std::string formats = "format\t出力形式 (--format)\t";
+    for (const OutputFormat f : output_formats_of(*def)) {
+        if (f != OutputFormat::shape) formats += ", ";
+        formats += std::string(output_format_word(f)) + "=" + u8(output_format_caption(f));
+    }
+    say(stdout, formats);
     return 0;
 }
 
@@ -205,6 +216,7 @@ struct ConvertArgs {
     std::vector<std::pair<std::string, std::string>> sets;
     bool no_prj = false;
     bool quiet = false;
+    OutputFormat format = OutputFormat::shape;
 };
 
 bool split_pair(std::string_view text, std::string& a, std::string& b) {
@@ -252,6 +264,8 @@ int cmd_convert(int argc, char** argv) {
             a.quiet = true;
         } else if (opt == "--no-prj") {
             a.no_prj = true;
+        } else if (opt == "--format") {
+            if (!value(v) || !parse_output_format(v, a.format)) return usage_error("--format needs shape, gpkg or gtiff");
         } else if (opt == "--sheet") {
             if (!value(v)) return usage_error("--sheet needs a value");
             a.sheets.push_back(v);
@@ -350,6 +364,15 @@ int cmd_convert(int argc, char** argv) {
     if (names_coordinate_system && !a.no_prj) dlg->set_projection(0);
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = output;
+    {
+        const auto offered = dlg->output_formats();
+        if (std::find(offered.begin(), offered.end(), a.format) == offered.end())
+            return usage_error(std::string("--format ") + output_format_word(a.format) + ": data set " + def->id +
+                               " writes no grids");
+    }
+    OutputOptions run_options = output_options();
+    run_options.format = a.format;
+    const ScopedOutputOptions scoped(run_options);
 
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:
