@@ -334,12 +334,19 @@ int GeoPackageLayer::write(const ShapeField* fields, int field_count, int* overf
                 OGR_F_SetFieldInteger64(s.feature, i, text_to_integer(std::string_view(text, len)));
             }
         } else {
-            // As the table holds it: up to a NUL, cut to whole characters of
-            // the field's width; then UTF-8.
+            // As the table holds it and a reader sees it: up to a NUL, cut to
+            // whole characters of the field's width, without the blanks that
+            // pad it (none left: null, as a blank field reads); then UTF-8.
             std::string_view v(f.value);
             if (const auto nul = v.find('\0'); nul != std::string_view::npos) v = v.substr(0, nul);
-            s.text = cp932_to_utf8(v.size() > static_cast<std::size_t>(f.width) ? cut_to_width(v, f.width) : v);
-            OGR_F_SetFieldString(s.feature, i, s.text.c_str());
+            s.text = v.size() > static_cast<std::size_t>(f.width) ? cut_to_width(v, f.width) : std::string(v);
+            while (!s.text.empty() && s.text.back() == ' ') s.text.pop_back();
+            if (s.text.empty()) {
+                OGR_F_SetFieldNull(s.feature, i);
+            } else {
+                s.text = cp932_to_utf8(s.text);
+                OGR_F_SetFieldString(s.feature, i, s.text.c_str());
+            }
         }
     }
     if (s.shape_type != 0) {

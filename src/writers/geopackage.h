@@ -10,8 +10,9 @@
 //
 // A layer holds the set's fields under the same names (text in UTF-8):
 // 'C' a string of the field's width, 'N' with decimals a real, without an
-// integer, with the value the table would hold (a number that does not fit
-// its field is null, and counted as the table counts it). Geometry: points,
+// integer, with the value a reader gets from the table (text without the
+// blanks that pad it, a blank text null; a number that does not fit its
+// field null, and counted as the table counts it). Geometry: points,
 // linestrings, and multipolygons (every polygon of a set, so that each
 // feature has the layer's type). CRS: the EPSG code of the zone passed at
 // close; the layer is made with OutputOptions::crs_zone and corrected at close

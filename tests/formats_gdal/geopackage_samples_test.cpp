@@ -71,24 +71,25 @@ std::vector<fs::path> sets_of(const fs::path& folder) {
     return sets;
 }
 
-std::set<std::string> layers_of(const fs::path& gpkg) {
-    const std::string text = test::ogr::ogrinfo({gpkg.string()}, false);
-    std::set<std::string> names;
-    static const std::regex line("^\\d+: (.+) \\([^()]*\\)$");
+// ogrinfo's text of every layer of a data source (all features), by layer
+// name: one run of ogrinfo for a whole folder or GeoPackage.
+std::map<std::string, std::string> layer_texts(const fs::path& source) {
+    const std::string text = test::ogr::ogrinfo({"-al", source.string()}, false);
+    std::map<std::string, std::string> out;
+    std::string* current = nullptr;
     std::istringstream in(text);
     std::string l;
-    std::smatch m;
-    while (std::getline(in, l))
-        if (std::regex_match(l, m, line)) names.insert(m[1]);
-    return names;
+    while (std::getline(in, l)) {
+        if (l.rfind("Layer name: ", 0) == 0) current = &out[l.substr(12)];
+        if (current) *current += l + "\n";
+    }
+    return out;
 }
 
-void compare_set(const fs::path& set, const fs::path& gpkg, int& non_ascii_values) {
+void compare_set(const fs::path& set, const std::string& shape_so, const std::string& layer_so,
+                 int& non_ascii_values) {
     const std::string layer = set.stem().string();
     SCOPED_TRACE(layer);
-    const std::string shape_so = test::ogr::ogrinfo({"-so", "-al", set.string()});
-    const std::string layer_so = test::ogr::ogrinfo({"-so", gpkg.string(), layer});
-
     // Fields: the same names and types; strings keep their width.
     const auto shape_fields = schema(shape_so), layer_fields = schema(layer_so);
     ASSERT_EQ(shape_fields.size(), layer_fields.size()) << layer_so;
@@ -96,7 +97,9 @@ void compare_set(const fs::path& set, const fs::path& gpkg, int& non_ascii_value
         SCOPED_TRACE(name);
         ASSERT_TRUE(layer_fields.count(name)) << layer_so;
         EXPECT_EQ(layer_fields.at(name).type, t.type);
-        if (t.type == "String") EXPECT_EQ(layer_fields.at(name).width, t.width);
+        if (t.type == "String") {
+            EXPECT_EQ(layer_fields.at(name).width, t.width);
+        }
     }
 
     // CRS: the EPSG code of the set's projection file; none without one.
@@ -110,8 +113,8 @@ void compare_set(const fs::path& set, const fs::path& gpkg, int& non_ascii_value
     }
 
     // Features in order: values and geometry.
-    const auto expected = test::ogr::features(set);
-    const auto got = test::ogr::parse_features(test::ogr::ogrinfo({"-al", gpkg.string(), layer}));
+    const auto expected = test::ogr::parse_features(shape_so);
+    const auto got = test::ogr::parse_features(layer_so);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("feature " + std::to_string(i));
@@ -155,9 +158,15 @@ TEST(GeoPackageSamples, EverySampleHoldsTheSetsOfTheShapefileRun) {
         ASSERT_TRUE(fs::exists(file));
         std::set<std::string> names;
         for (const auto& set : sets) names.insert(set.stem().string());
-        EXPECT_EQ(layers_of(file), names);
+        const auto shape_layers = layer_texts(dir / "shape");
+        const auto gpkg_layers = layer_texts(file);
+        std::set<std::string> layer_names;
+        for (const auto& [name, text] : gpkg_layers) layer_names.insert(name);
+        EXPECT_EQ(layer_names, names);
         for (const auto& set : sets) {
-            compare_set(set, file, non_ascii_values);
+            const std::string name = set.stem().string();
+            ASSERT_TRUE(shape_layers.count(name) && gpkg_layers.count(name)) << name;
+            compare_set(set, shape_layers.at(name), gpkg_layers.at(name), non_ascii_values);
             ++layers;
         }
     }

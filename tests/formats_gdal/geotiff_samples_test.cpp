@@ -83,7 +83,8 @@ TEST(GeoTiffSamples, GridsMatchTheAsciiGrids) {
             EXPECT_EQ(member(tiff, "noDataValue"), member(ascii, "noDataValue"));
             EXPECT_EQ(member(tiff, "block"), "[256,256]");
             EXPECT_EQ(member(tiff, "COMPRESSION"), "\"DEFLATE\"");
-            EXPECT_EQ(member(tiff, "type"), std::string("\"") + c.type + "\"");
+            EXPECT_TRUE(contains(std::regex_replace(tiff, std::regex("\\s+"), ""),
+                                 std::string("\"type\":\"") + c.type + "\""));
             const fs::path prj = fs::path(e.path()).replace_extension(".prj");
             ASSERT_TRUE(fs::exists(prj));
             const int code = epsg_of_prj(test::read_file(prj));
@@ -137,7 +138,9 @@ TEST(FormatFailures, AFailedWriteEndsWithProblemsAndLeavesNoFile) {
             EXPECT_NE(e.path().extension(), ".gpkg") << name;
             EXPECT_NE(e.path().extension(), ".tif") << name;
         }
-        if (c.file) EXPECT_FALSE(fs::exists(dir / "out" / c.file));
+        if (c.file) {
+            EXPECT_FALSE(fs::exists(dir / "out" / c.file));
+        }
     }
 }
 
