@@ -473,6 +473,17 @@ QWidget* ConverterView::build_output() {
         if (!updating_) model_.output_folder = path_text(text);
     });
     connect(browse, &QPushButton::clicked, this, &ConverterView::browse_output);
+    // 出力形式: only the formats that apply to the data set.
+    row->addWidget(new QLabel(QStringLiteral("出力形式"), box));
+    format_ = new QComboBox(box);
+    format_->setObjectName(QStringLiteral("outputFormat"));
+    for (const OutputFormat f : model_.output_formats()) format_->addItem(qs(output_format_caption(f)));
+    row->addWidget(format_);
+    connect(format_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto formats = model_.output_formats();
+        if (!updating_ && index >= 0 && index < static_cast<int>(formats.size()))
+            model_.set_output_format(formats[static_cast<std::size_t>(index)]);
+    });
     return box;
 }
 
@@ -621,6 +632,11 @@ void ConverterView::refresh() {
 
     const QString folder = qs_path(model_.output_folder);
     if (output_->text() != folder) output_->setText(folder);
+    {
+        const auto formats = model_.output_formats();
+        const auto at = std::find(formats.begin(), formats.end(), model_.output_format());
+        format_->setCurrentIndex(at == formats.end() ? 0 : static_cast<int>(at - formats.begin()));
+    }
 
     // 変換 and 閉じる are disabled while a conversion runs, under the wait cursor.
     const bool running = model_.running();
@@ -641,7 +657,13 @@ void ConverterView::refresh() {
 void ConverterView::on_convert() {
     if (model_.running()) return;
     model_.output_folder = path_text(output_->text());
-    model_.convert();
+    // The run writes the format chosen in the dialog.
+    OutputOptions options = output_options();
+    options.format = model_.output_format();
+    {
+        const ScopedOutputOptions scoped(options);
+        model_.convert();
+    }
     refresh();
 }
 

@@ -49,6 +49,7 @@ public:
     QTreeWidget* target_list() const { return target_list_; }
     QLabel* count_label() const { return count_; }
     QLineEdit* output_edit() const { return output_; }
+    QComboBox* format_combo() const { return format_; }
     QCheckBox* layer_check(int index) const;
     // The item list 1088 of the digital mapping data dialog (else nullptr).
     QTreeWidget* item_list() const { return item_list_; }
@@ -117,6 +118,7 @@ private:
     QRadioButton* projection_on_ = nullptr;   // 1104
     QRadioButton* projection_off_ = nullptr;  // 1105
     QLineEdit* output_ = nullptr;             // 1039
+    QComboBox* format_ = nullptr;             // 出力形式, model_.output_formats() in order
     QPushButton* convert_ = nullptr;          // 1
     QPushButton* close_ = nullptr;            // 1084
 };

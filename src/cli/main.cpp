@@ -6,7 +6,7 @@
 //   grivlet-cli scan <id> <input-folder>
 //   grivlet-cli convert <id> <input-folder> <output-folder> [--sheet s]... [--layer n]...
 //               [--name n=base]... [--no-prj] [--set option=value]... [--quiet]
-//               [--no-index] [--jobs n]
+//               [--format shape|gpkg|gtiff] [--no-index] [--jobs n]
 //
 // Exit status: 0 converted without problems; 1 converted with problems (the
 // error log's lines go to stderr); 2 refused (usage, no sheets, a failed check,
@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "       grivlet-cli convert <id> <input-folder> <output-folder>\n"
     "           [--sheet <first-column text>]... [--layer <n>]... [--name <n>=<base name>]...\n"
     "           [--no-prj] [--set <option>=<value>]... [--quiet]\n"
+    "           [--format shape|gpkg|gtiff]   shape: shapefiles and ASCII grids (default);\n"
+    "                                         gpkg: one GeoPackage <id>.gpkg for the feature sets;\n"
+    "                                         gtiff: GeoTIFF for the grid outputs\n"
     "           [--no-index]   no .qix spatial index beside the shapefile sets\n"
     "           [--jobs <n>]   sheets read in parallel (default 0: one per core; 1: one thread)\n";
 
@@ -176,6 +179,12 @@ int cmd_describe(std::string_view id) {
     }
     say(stdout, std::string("projection\t投影情報\t") +
                     (def->default_projection == 0 ? "出力する (--no-prj: 出力しない)" : "出力しない"));
+    std::string formats = "format\t出力形式 (--format)\t";
+    for (const OutputFormat f : output_formats_of(*def)) {
+        if (f != OutputFormat::shape) formats += ", ";
+        formats += std::string(output_format_word(f)) + "=" + u8(output_format_caption(f));
+    }
+    say(stdout, formats);
     return 0;
 }
 
@@ -209,6 +218,7 @@ struct ConvertArgs {
     std::vector<std::pair<std::string, std::string>> sets;
     bool no_prj = false;
     bool quiet = false;
+    OutputFormat format = OutputFormat::shape;
 };
 
 bool split_pair(std::string_view text, std::string& a, std::string& b) {
@@ -259,6 +269,8 @@ int cmd_convert(int argc, char** argv) {
             a.no_prj = true;
         } else if (opt == "--no-index") {
             options.spatial_index = false;
+        } else if (opt == "--format") {
+            if (!value(v) || !parse_output_format(v, a.format)) return usage_error("--format needs shape, gpkg or gtiff");
         } else if (opt == "--sheet") {
             if (!value(v)) return usage_error("--sheet needs a value");
             a.sheets.push_back(v);
@@ -360,7 +372,13 @@ int cmd_convert(int argc, char** argv) {
     if (names_coordinate_system && !a.no_prj) dlg->set_projection(0);
     if (a.no_prj) dlg->set_projection(1);
     dlg->output_folder = output;
-
+    {
+        const auto offered = dlg->output_formats();
+        if (std::find(offered.begin(), offered.end(), a.format) == offered.end())
+            return usage_error(std::string("--format ") + output_format_word(a.format) + ": data set " + def->id +
+                               " writes no grids");
+    }
+    options.format = a.format;
     const ScopedOutputOptions run_options(options);
     switch (dlg->convert()) {
     case ConvertOutcome::kRefused:

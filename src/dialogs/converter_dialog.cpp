@@ -143,6 +143,9 @@ void ConverterDialog::initialise() {
         const std::string key = J(registry_path(spec_));
         if (settings_->key_exists(key)) {
             if (auto v = settings_->read(key, "OutputPath")) output_folder = stored_to_path_text(*v);
+            OutputFormat format;
+            if (auto v = settings_->read(key, "OutputFormat"); v && parse_output_format(*v, format))
+                set_output_format(format);
             for (auto& l : layers_) {
                 if (l.settings_slot <= 0) continue;
                 char name[32];
@@ -314,6 +317,25 @@ void ConverterDialog::set_projection(int choice) {
     notify();
 }
 
+std::vector<OutputFormat> output_formats_of(const DialogSpec& spec) {
+    std::vector<OutputFormat> formats{OutputFormat::shape, OutputFormat::gpkg};
+    // A data set that writes grids has an option that disables the
+    // projection radios (the ASCII grid choice).
+    const bool grids = std::any_of(spec.options.begin(), spec.options.end(),
+                                   [](const OptionSpec& o) { return o.disables_projection >= 0; });
+    if (grids) formats.push_back(OutputFormat::gtiff);
+    return formats;
+}
+
+std::vector<OutputFormat> ConverterDialog::output_formats() const { return output_formats_of(spec_); }
+
+void ConverterDialog::set_output_format(OutputFormat format) {
+    const auto offered = output_formats();
+    if (std::find(offered.begin(), offered.end(), format) == offered.end()) return;
+    output_format_ = format;
+    notify();
+}
+
 bool ConverterDialog::projection_enabled() const {
     for (std::size_t g = 0; g < spec_.options.size(); ++g) {
         int d = spec_.options[g].disables_projection;
@@ -427,7 +449,16 @@ ConvertOutcome ConverterDialog::convert() {
     running_ = true;
     notify();
     ConvertRequest request = build_request();
-    const bool ran = data_set_->run(request, host_);
+    // What the writers need of the run beyond the front end's choices: the
+    // zone its sets are closed with and the name of a GeoPackage.
+    OutputOptions run_options = output_options();
+    run_options.crs_zone = request.zone;
+    if (run_options.geopackage_name.empty()) run_options.geopackage_name = spec_.id + ".gpkg";
+    bool ran;
+    {
+        const ScopedOutputOptions scoped(run_options);
+        ran = data_set_->run(request, host_);
+    }
 
     if (settings_) {
         std::map<std::string, std::string> values;
@@ -438,6 +469,7 @@ ConvertOutcome ConverterDialog::convert() {
             values[name] = path_text_to_stored(l.name);
         }
         values["OutputPath"] = path_text_to_stored(output_folder);
+        values["OutputFormat"] = output_format_word(output_format_);
         settings_->write_all(J(registry_path(spec_)), values);
     }
     running_ = false;
@@ -448,6 +480,15 @@ ConvertOutcome ConverterDialog::convert() {
 void ConverterDialog::close() {
     close_requested_ = true;
     notify();
+}
+
+std::string output_format_caption(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::shape: return J("シェープファイル");
+    case OutputFormat::gpkg: return "GeoPackage";
+    case OutputFormat::gtiff: return "GeoTIFF";
+    }
+    return {};
 }
 
 // ---- the dialog classes -------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "dialogs/catalogue.h"
 #include "platform/host.h"
 #include "platform/settings_store.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -127,6 +128,14 @@ public:
     // False while an option's disables_projection choice is chosen.
     bool projection_enabled() const;
     std::string output_folder;  // the output-folder edit, as typed (path text, not CP932)
+    // 出力形式 beside the output folder: the formats the data set offers
+    // (シェープファイル and GeoPackage; GeoTIFF too where it writes grids), in
+    // combo order, and the chosen one, remembered per data set as the value
+    // "OutputFormat" ("shape", "gpkg", "gtiff") beside "OutputPath". The front
+    // end runs 変換 with the chosen format in its ScopedOutputOptions.
+    std::vector<OutputFormat> output_formats() const;
+    OutputFormat output_format() const { return output_format_; }
+    void set_output_format(OutputFormat format);  // one not offered is ignored
 
     // ---- run ---------------------------------------------------------------------
     // 変換: the checks in order (messages through Host::message_box), the output
@@ -181,6 +190,7 @@ private:
     std::vector<LayerState> layers_;
     std::vector<int> options_;
     int projection_ = 0;
+    OutputFormat output_format_ = OutputFormat::shape;
     bool running_ = false;
     bool close_requested_ = false;
     std::function<void()> listener_;
@@ -264,6 +274,13 @@ public:
 // an unknown id. data_set nullptr: the registry's data set for the id.
 std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
                                              std::unique_ptr<DataSet> data_set = nullptr);
+
+// The formats a data set offers (see ConverterDialog::output_formats).
+std::vector<OutputFormat> output_formats_of(const DialogSpec& spec);
+
+// The caption of a format in the 出力形式 combo (program text):
+// "シェープファイル", "GeoPackage", "GeoTIFF".
+std::string output_format_caption(OutputFormat format);
 
 // The notice of a data set whose converter is not built yet.
 std::string not_implemented_text();  // "この形式の変換はまだ実装されていません。"

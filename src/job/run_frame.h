@@ -1,8 +1,10 @@
 // The frame every conversion driver runs in:
 //   begin():  progress window (total 100), status "変換するための情報を読み込んでいます。",
-//             error log in the output folder (failure: window destroyed, false);
+//             error log in the output folder (failure: window destroyed, false),
+//             the run's GeoPackage placed there (made on first use);
 //   ... the driver's work through progress() and log() ...
-//   finish(): window destroyed, log finished (opened, or deleted + completion notice);
+//   finish(): the GeoPackage renamed into place (a failure logged),
+//             window destroyed, log finished (opened, or deleted + completion notice);
 //             false when the log could not be written (the run's result is
 //             then unknown: a driver returns it as its own).
 #pragma once

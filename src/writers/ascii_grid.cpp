@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "writers/output_options.h"
 #include "writers/projection.h"
 
 namespace grivlet {
@@ -95,6 +96,11 @@ int format_tenths(std::int32_t v, char* out) {
 AsciiGridWriter::~AsciiGridWriter() = default;
 
 bool AsciiGridWriter::close(int zone) {
+    if (tiff_) {
+        const bool ok = tiff_->close(zone);
+        tiff_.reset();
+        return ok;
+    }
     if (!out_.is_open()) return !out_.failed();
     bool ok = out_.finish();
     OutputFile prj;
@@ -111,9 +117,19 @@ bool AsciiGridWriter::close(int zone) {
     return commit_all(set, std::size(set));
 }
 
-bool AsciiGridWriter::create(const std::filesystem::path& p) { return out_.create(p); }
+bool AsciiGridWriter::create(const std::filesystem::path& p) {
+    tiff_.reset();
+    if (output_options().format == OutputFormat::gtiff) {
+        tiff_ = std::make_unique<GeoTiffGrid>();
+        std::filesystem::path tif = p;
+        tif.replace_extension(".tif");
+        return tiff_->create(tif);
+    }
+    return out_.create(p);
+}
 
 void AsciiGridWriter::write_header(const AsciiGridHeader& h) {
+    if (tiff_) return tiff_->header(h);
     char line[512];
     const auto put = [&](int n) {
         if (n > 0) out_.write(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
@@ -157,6 +173,7 @@ std::size_t AsciiGridWriter::tenths_cells(const std::int32_t* v, std::int64_t n,
 }
 
 void AsciiGridWriter::put_tenths_row(const std::int32_t* v, std::int64_t n, std::int32_t nodata) {
+    if (tiff_) return tiff_->put_tenths_row(v, n, nodata);
     constexpr std::int64_t kChunk = 4096;  // cells per piece of room; 24 bytes each at most
     for (std::int64_t start = 0; start < n; start += kChunk) {
         const std::int64_t count = std::min(n - start, kChunk);
@@ -167,6 +184,7 @@ void AsciiGridWriter::put_tenths_row(const std::int32_t* v, std::int64_t n, std:
 }
 
 void AsciiGridWriter::put_int_run(std::int32_t v, std::int64_t n) {
+    if (tiff_) return tiff_->put_int_run(v, n);
     char cell[16];
     std::size_t len = int_text(v, cell);
     cell[len++] = ' ';

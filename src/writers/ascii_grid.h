@@ -1,6 +1,8 @@
 // ASCII grid (ESRI "AAIGrid") output: six header lines, then one text row per
 // grid row from north to south, every value followed by one blank. The file is
 // written as text of the program's home platform: every line ends in CR LF.
+// With OutputFormat::gtiff in the run's options the same calls write a
+// GeoTIFF (the path's extension becomes ".tif") instead; see geotiff_grid.h.
 #pragma once
 
 #include <array>
@@ -8,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "writers/buffered_file.h"
+#include "writers/geotiff_grid.h"
 #include "writers/output_file.h"
 
 namespace grivlet {
@@ -66,12 +70,13 @@ public:
     // Creates the file under a temporary name (see OutputFile). False when it
     // cannot be created.
     bool create(const std::filesystem::path& p);
-    bool is_open() const { return out_.is_open(); }
+    bool is_open() const { return tiff_ ? tiff_->is_open() : out_.is_open(); }
 
     void write_header(const AsciiGridHeader& h);
     // One cell of an elevation grid: "%.1f " of v / 10 in single precision, or
     // "<nodata> " for v == nodata.
     void put_tenths(std::int32_t v, std::int32_t nodata) {
+        if (tiff_) return tiff_->put_tenths(v, nodata);
         char* q = room(24);
         if (!q) return;
         std::size_t n;
@@ -94,6 +99,7 @@ public:
     void put_tenths_row(const std::int32_t* v, std::int64_t n, std::int32_t nodata);
     // One cell of a class grid: "%d ".
     void put_int(std::int32_t v) {
+        if (tiff_) return tiff_->put_int(v);
         char* q = room(24);
         if (!q) return;
         std::size_t n = int_text(v, q);
@@ -103,7 +109,10 @@ public:
     // n cells of the text "<v> " (a no-data run).
     void put_int_run(std::int32_t v, std::int64_t n);
     // End of a row: CR LF.
-    void end_row() { out_.write("\r\n", 2); }
+    void end_row() {
+        if (tiff_) return tiff_->end_row();
+        out_.write("\r\n", 2);
+    }
     // Closes the file and, for zone >= 0, writes the projection file beside
     // it (the grid's path with ".prj" for its extension); both are renamed
     // into place together. False (nothing left) when a write failed.
@@ -116,6 +125,7 @@ private:
     static std::size_t int_text(std::int32_t v, char* out);  // "%d"; returns the length
 
     BufferedFile out_;
+    std::unique_ptr<GeoTiffGrid> tiff_;
 };
 
 }  // namespace grivlet

@@ -188,6 +188,13 @@ bool write_pending(OutputFile& file, const std::filesystem::path& final_path, st
     return false;
 }
 
+int watch_temporary(const std::filesystem::path& path) {
+    const CleanupSignalsHeld held;
+    return register_temp(path.string());
+}
+
+void unwatch_temporary(int slot) { unregister_temp(slot); }
+
 bool OutputFolderLock::acquire(const std::filesystem::path& folder) {
     release();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

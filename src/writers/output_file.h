@@ -70,6 +70,12 @@ private:
     int fd_ = -1;
 };
 
+// Registers a temporary that something else creates (a file a library
+// writes by name) for removal on SIGINT/SIGTERM; returns its slot (-1: not
+// watched). unwatch_temporary(slot) when it is renamed or removed.
+int watch_temporary(const std::filesystem::path& path);
+void unwatch_temporary(int slot);
+
 // SIGINT and SIGTERM remove every temporary output file, then end the
 // program as the signal would.
 void install_output_cleanup();

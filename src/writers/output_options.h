@@ -7,6 +7,9 @@
 // the thread that runs the conversion.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace grivlet {
 
 enum class OutputFormat {
@@ -19,7 +22,18 @@ struct OutputOptions {
     OutputFormat format = OutputFormat::shape;
     bool spatial_index = true;  // a .qix beside every shapefile set
     int jobs = 0;               // sheets read in parallel; 0: the number of cores
+    // gpkg: the file name of the run's GeoPackage in the output folder (the
+    // converter dialog sets "<data-set id>.gpkg"; empty: "grivlet.gpkg").
+    std::string geopackage_name;
+    // The zone code the run's sets are closed with, known when the run starts
+    // (-1: none); a GeoPackage layer is made with its CRS.
+    int crs_zone = -1;
 };
+
+// The word of a format on grivlet-cli's command line and in the settings
+// ("shape", "gpkg", "gtiff"), and back; false for an unknown word.
+const char* output_format_word(OutputFormat format);
+bool parse_output_format(std::string_view word, OutputFormat& format);
 
 // The options of the run in progress (the defaults outside a run).
 const OutputOptions& output_options();

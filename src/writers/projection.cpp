@@ -60,6 +60,14 @@ std::optional<std::string> prj_text(int zone) {
     return std::nullopt;
 }
 
+int epsg_code(int zone) {
+    if (zone == 0) return 4301;
+    if (zone >= 1 && zone <= 19) return 30160 + zone;
+    if (zone == 2000) return 4612;
+    if (zone >= 2001 && zone <= 2019) return 2442 + (zone - 2000);
+    return 0;
+}
+
 bool write_prj(const std::filesystem::path& base_path, int zone) {
     const auto text = prj_text(zone);
     if (!text) return false;

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/cp932.h"
+#include "writers/geopackage.h"
 #include "writers/number_text.h"
 #include "writers/output_options.h"
 #include "writers/projection.h"
@@ -195,6 +196,7 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     if (set_open_) close(-1);
     if (table_open_) close_table_only();
     base_ = base_path;
+    if (output_options().format == OutputFormat::gpkg) return create_layer(shape_type);
     if (!shx_.create(with_ext(base_, ".shx"))) return false;
     if (!shp_.create(with_ext(base_, ".shp")) || !dbf_.create(with_ext(base_, ".dbf"))) {
         discard_files();
@@ -285,6 +287,12 @@ void put_box(unsigned char* b, const ShapeHeader& h) {
 
 void ShapeWriter::write_point(double x, double y) {
     if (!set_open_) return;
+    if (gpkg_) {
+        gpkg_->set_point(x, y);
+        ++record_count_;
+        write_attributes();
+        return;
+    }
     // Record header and content straight into the buffer.
     unsigned char* r = shp_.reserve(28);
     put_be32(r, record_count_ + 1);
@@ -300,6 +308,12 @@ void ShapeWriter::write_point(double x, double y) {
 
 void ShapeWriter::write_line(const ShapeHeader& header, const ShapePoint* points) {
     if (!set_open_) return;
+    if (gpkg_) {
+        gpkg_->set_line(header, points);
+        ++record_count_;
+        write_attributes();
+        return;
+    }
     const int n = points ? std::max(header.point_count, 0) : 0;
     const int words = 24 + 8 * n;
     // Record header, shape type, box, part and point counts and the one part
@@ -322,6 +336,12 @@ void ShapeWriter::write_line(const ShapeHeader& header, const ShapePoint* points
 void ShapeWriter::write_polygon(const ShapeHeader& header, int part_count, const int* part_starts,
                                 const ShapePoint* points) {
     if (!set_open_) return;
+    if (gpkg_) {
+        gpkg_->set_polygon(header, part_count, part_starts, points);
+        ++record_count_;
+        write_attributes();
+        return;
+    }
     const int n = points ? std::max(header.point_count, 0) : 0;
     const int k = part_starts ? std::max(part_count, 0) : 0;
     const int words = 22 + 2 * k + 8 * n;
@@ -395,8 +415,57 @@ void ShapeWriter::orient_rings(const ShapeHeader& header, int part_count, const 
     }
 }
 
+void ShapeWriter::ring_parents(const ShapeHeader& header, int part_count, const int* part_starts,
+                               const ShapePoint* points, int* parent) {
+    if (!points || !part_starts || part_count <= 0) return;
+    std::vector<RingSpan> rings(static_cast<std::size_t>(part_count));
+    std::vector<int> depth(static_cast<std::size_t>(part_count), 0);
+    for (int i = 0; i < part_count; ++i) {
+        const int start = part_starts[i];
+        const int end = i + 1 < part_count ? part_starts[i + 1] : header.point_count;
+        parent[i] = -1;
+        if (start < 0 || end > header.point_count || end - start < 3) {
+            parent[i] = -2;
+            continue;
+        }
+        RingSpan& r = rings[static_cast<std::size_t>(i)];
+        r.start = start;
+        r.count = end - start;
+        const ShapeHeader box = header_for(points + r.start, r.count, 0);
+        r.xmin = box.xmin, r.ymin = box.ymin, r.xmax = box.xmax, r.ymax = box.ymax;
+    }
+    if (part_count == 1) return;
+    // inside[i * n + j]: ring i lies inside ring j.
+    const auto n = static_cast<std::size_t>(part_count);
+    std::vector<unsigned char> inside(n * n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (parent[i] == -2) continue;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i && parent[j] != -2 && ring_inside(points, rings[i], rings[j])) {
+                inside[i * n + j] = 1;
+                ++depth[i];
+            }
+    }
+    // A ring inside an odd number of rings is a hole of the one around it
+    // that is one level out.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (parent[i] == -2 || depth[i] % 2 == 0) continue;
+        for (std::size_t j = 0; j < n; ++j)
+            if (inside[i * n + j] && depth[j] == depth[i] - 1) {
+                parent[i] = static_cast<int>(j);
+                break;
+            }
+    }
+}
+
 int ShapeWriter::write_attributes() {
     if (!set_open_ && !table_open_) return 0;
+    if (gpkg_) {
+        const int n = gpkg_->write(fields, declared_, field_overflows_);
+        ++table_row_count_;
+        overflow_total_ += n;
+        return n;
+    }
     // The row is the deletion flag and every field at its full width, blank
     // until the values are put in, made in the file's buffer.
     const auto total = static_cast<std::size_t>(record_length_);
@@ -447,6 +516,7 @@ void ShapeWriter::finish_table(int rows) {
 }
 
 void ShapeWriter::discard_files() {
+    gpkg_.reset();  // a layer never closed is removed
     shx_.finish();
     shp_.finish();
     dbf_.finish();
@@ -478,6 +548,7 @@ void ShapeWriter::reset_overflows() {
 bool ShapeWriter::close(int zone) {
     if (!set_open_) return true;
     set_open_ = false;
+    if (gpkg_) return close_layer(zone);
     unsigned char h[100];
     shape_header(h, shape_type_, index_words_, extent);
     shx_.write_at(0, h, 100);
@@ -531,10 +602,28 @@ bool ShapeWriter::write_qix(OutputFile& qix) {
                          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+bool ShapeWriter::create_layer(int shape_type) {
+    shape_type_ = shape_type;
+    record_count_ = 0;
+    table_row_count_ = 0;
+    reset_overflows();
+    gpkg_ = GeoPackageLayer::create(base_, shape_type, fields, declared_);
+    if (!gpkg_) return false;
+    (shape_type == 0 ? table_open_ : set_open_) = true;
+    return true;
+}
+
+bool ShapeWriter::close_layer(int zone) {
+    const bool ok = gpkg_->close(zone);
+    gpkg_.reset();
+    return ok;
+}
+
 bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {
     if (set_open_) close(-1);
     if (table_open_) close_table_only();
     base_ = base_path;
+    if (output_options().format == OutputFormat::gpkg) return create_layer(0);
     if (!dbf_.create(with_ext(base_, ".dbf"))) return false;
     table_row_count_ = 0;
     reset_overflows();
@@ -546,6 +635,7 @@ bool ShapeWriter::create_table_only(const std::filesystem::path& base_path) {
 bool ShapeWriter::close_table_only() {
     if (!table_open_) return true;
     table_open_ = false;
+    if (gpkg_) return close_layer(-1);
     finish_table(table_row_count_);
     bool ok = dbf_.finish();
     if (table_row_count_ == 0 || !ok) {

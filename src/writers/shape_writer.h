@@ -11,12 +11,16 @@
 // together at close when every write succeeded; a set that fails, or that is
 // never closed, leaves no file under a final name.
 //
+// With OutputFormat::gpkg in the run's options the same calls write a layer
+// of the run's GeoPackage instead (see geopackage.h).
+//
 // Text values are program text (CP932). Output is buffered; the bytes on disk
 // are those of the record-by-record layout of the formats.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,8 @@ struct ShapeField {
     std::string value;  // value text of the record being written (CP932)
 };
 
+class GeoPackageLayer;
+
 enum ShapeType : int { kShapePoint = 1, kShapePolyline = 3, kShapePolygon = 5 };
 
 class ShapeWriter {
@@ -80,6 +86,12 @@ public:
     // (clockwise). Rings are closed (last point repeats the first).
     static void orient_rings(const ShapeHeader& header, int part_count, const int* part_starts,
                              ShapePoint* points);
+
+    // For each of part_count rings of a polygon: -1 for an outer ring, the
+    // index of the ring it is a hole of (the innermost ring around it), or -2
+    // for a part of fewer than 3 points.
+    static void ring_parents(const ShapeHeader& header, int part_count, const int* part_starts,
+                             const ShapePoint* points, int* parent);
 
     // Formats the current values into one row. Returns how many number values did
     // not fit their field (written as the overflow mark "*" x width); they are
@@ -119,6 +131,9 @@ private:
         if (index_) boxes_.push_back(box);
     }
     bool write_qix(OutputFile& qix);
+    // The set as a layer of the run's GeoPackage (OutputFormat::gpkg).
+    bool create_layer(int shape_type);
+    bool close_layer(int zone);
 
     int declared_ = 0;
     int defined_ = 0;
@@ -138,6 +153,7 @@ private:
     std::filesystem::path base_;
     bool set_open_ = false;
     bool table_open_ = false;
+    std::unique_ptr<GeoPackageLayer> gpkg_;
 };
 
 }  // namespace grivlet
