@@ -300,7 +300,7 @@ TEST(CdmDlg, ConvertHandsItemsFieldsAndZone) {
     EXPECT_NE(read_file(base.string() + ".prj").find("JGD_2000_Japan_Zone_8"), std::string::npos);
     const std::string dbf = read_file(base.string() + ".dbf");
     EXPECT_NE(dbf.find("NUM"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 5);  // shp shx dbf prj cpg
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 6);  // shp shx dbf prj cpg qix
     // Only the output folder is kept in the settings.
     SettingsStore store(conf / "settings");
     const std::string key = J("Software\\Halvorn\\Plotmere\\DM\\Parameters");
