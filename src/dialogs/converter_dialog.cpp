@@ -317,11 +317,11 @@ void ConverterDialog::set_projection(int choice) {
     notify();
 }
 
-std::vector<OutputFormat> output_formats_of(const DialogSpec& spec) {
+std::vector<OutputFormat> output_formats_of(const DialogSpec& dialog) {
     std::vector<OutputFormat> formats{OutputFormat::shape, OutputFormat::gpkg};
     // A data set that writes grids has an option that disables the
     // projection radios (the ASCII grid choice).
-    const bool grids = std::any_of(spec.options.begin(), spec.options.end(),
+    const bool grids = std::any_of(dialog.options.begin(), dialog.options.end(),
                                    [](const OptionSpec& o) { return o.disables_projection >= 0; });
     if (grids) formats.push_back(OutputFormat::gtiff);
     return formats;

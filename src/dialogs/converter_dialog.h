@@ -276,7 +276,7 @@ std::unique_ptr<ConverterDialog> make_dialog(std::string_view id, Host& host,
                                              std::unique_ptr<DataSet> data_set = nullptr);
 
 // The formats a data set offers (see ConverterDialog::output_formats).
-std::vector<OutputFormat> output_formats_of(const DialogSpec& spec);
+std::vector<OutputFormat> output_formats_of(const DialogSpec& dialog);
 
 // The caption of a format in the 出力形式 combo (program text):
 // "シェープファイル", "GeoPackage", "GeoTIFF".
