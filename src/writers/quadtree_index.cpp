@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <limits>
+
+#include "writers/buffered_file.h"
 
 namespace grivlet {
 namespace {
@@ -11,15 +12,17 @@ namespace {
 constexpr int kMaxDepth = 12;          // shapelib's cap on the chosen depth
 constexpr double kSplitRatio = 0.55;   // each half of a split covers 55 % of the side
 constexpr std::int64_t kNodeFixedBytes = 4 + 32 + 4 + 4;  // offset, box, shape count, subnode count
+constexpr std::int64_t kMaxFileInt = std::numeric_limits<std::int32_t>::max();
 
-struct Node {
-    double min[2] = {0, 0};
-    double max[2] = {0, 0};
-    int sub[4] = {-1, -1, -1, -1};
-    int sub_count = 0;
-    int count = 0;   // shapes of this node
-    int bucket = 0;  // the node whose inserted ids these are (itself, or a child promoted in its place)
-};
+// A shape's place in the tree and its id in one sortable number: the quarter
+// taken at each level below the root, 3 bits a level from the top (0: it
+// stays in the node reached; 1 to 4: quarter 0 to 3), then the id in the low
+// 29 bits. Sorted, the shapes of a node come together, before the subtrees
+// of its children, in record order.
+using PlaceKey = std::uint64_t;
+constexpr int kIdBits = 29;  // ids < 2^29: the format's counts allow fewer shapes
+constexpr int kLevelBits = 3;
+constexpr int kLevels = kMaxDepth - 1;  // the levels below the root at most
 
 struct Bounds {
     double min[2];
@@ -27,7 +30,7 @@ struct Bounds {
 };
 
 bool holds(const Bounds& b, const ShapeBox& s) {
-    return !(s.xmin < b.min[0] || s.xmax > b.max[0] || s.ymin < b.min[1] || s.ymax > b.max[1]);
+    return !((s.xmin < b.min[0]) | (s.xmax > b.max[0]) | (s.ymin < b.min[1]) | (s.ymax > b.max[1]));
 }
 
 // Two overlapping halves of b across its longer side (y when both are equal).
@@ -40,132 +43,221 @@ void split(const Bounds& b, Bounds& first, Bounds& second) {
     second.min[axis] = b.max[axis] - range * kSplitRatio;
 }
 
-class TreeBuilder {
-public:
-    TreeBuilder(const ShapeBox& root, int depth) : depth_(depth) {
-        Node n;
-        n.min[0] = root.xmin, n.min[1] = root.ymin, n.max[0] = root.xmax, n.max[1] = root.ymax;
-        nodes_.push_back(n);
-    }
-
-    // The node the shape of box s goes to, made when needed.
-    int insert(const ShapeBox& s) {
-        int at = 0;
-        int depth = depth_;
-        while (depth > 1) {
-            if (nodes_[at].sub_count > 0) {
-                int into = -1;
-                for (int i = 0; i < nodes_[at].sub_count && into < 0; ++i)
-                    if (holds(bounds(nodes_[at].sub[i]), s)) into = nodes_[at].sub[i];
-                if (into < 0) break;
-                at = into;
-                --depth;
-                continue;
-            }
-            Bounds half[2], quarter[4];
-            split(bounds(at), half[0], half[1]);
-            split(half[0], quarter[0], quarter[1]);
-            split(half[1], quarter[2], quarter[3]);
-            if (!std::any_of(quarter, quarter + 4, [&](const Bounds& q) { return holds(q, s); })) break;
-            for (int i = 0; i < 4; ++i) {
-                Node child;
-                std::copy(quarter[i].min, quarter[i].min + 2, child.min);
-                std::copy(quarter[i].max, quarter[i].max + 2, child.max);
-                child.bucket = static_cast<int>(nodes_.size());
-                nodes_[at].sub[i] = child.bucket;
-                nodes_.push_back(child);
-            }
-            nodes_[at].sub_count = 4;
-        }
-        ++nodes_[at].count;
-        return at;
-    }
-
-    // Removes the subtrees without shapes; a node with one child and no shapes
-    // of its own takes the child's box, shapes and children. True when node n
-    // is left empty.
-    bool trim(int n) {
-        for (int i = 0; i < nodes_[n].sub_count; ++i) {
-            if (!trim(nodes_[n].sub[i])) continue;
-            Node& node = nodes_[n];
-            node.sub[i] = node.sub[node.sub_count - 1];
-            --node.sub_count;
-            --i;  // the moved child is looked at next
-        }
-        Node& node = nodes_[n];
-        if (node.sub_count == 1 && node.count == 0) {
-            const Node child = nodes_[node.sub[0]];
-            std::copy(child.min, child.min + 2, node.min);
-            std::copy(child.max, child.max + 2, node.max);
-            node.count = child.count;
-            node.bucket = child.bucket;
-            node.sub_count = child.sub_count;
-            std::copy(child.sub, child.sub + 4, node.sub);
-        }
-        return node.sub_count == 0 && node.count == 0;
-    }
-
-    std::vector<Node>& nodes() { return nodes_; }
-
-private:
-    Bounds bounds(int n) const {
-        const Node& node = nodes_[n];
-        return Bounds{{node.min[0], node.min[1]}, {node.max[0], node.max[1]}};
-    }
-
-    int depth_;
-    std::vector<Node> nodes_;
-};
-
-void put_i32(std::vector<unsigned char>& out, std::int64_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
+// The four quarters of b, in the order of a node's children.
+void quarters(const Bounds& b, Bounds (&q)[4]) {
+    Bounds half[2];
+    split(b, half[0], half[1]);
+    split(half[0], q[0], q[1]);
+    split(half[1], q[2], q[3]);
 }
 
-void put_double(std::vector<unsigned char>& out, double d) {
+// The node of a shape: from the root down through the first quarter that
+// holds its box, while the depth allows (a node's children are its quarters).
+// Shapes near each other take the same way down, so the quarters of the
+// nodes on the last shape's way are kept rather than made again.
+class PlaceFinder {
+public:
+    PlaceFinder(const Bounds& root, int levels) : root_(root), levels_(levels) {}
+
+    PlaceKey place_of(const ShapeBox& s) {
+        PlaceKey key = 0;
+        for (int level = 0; level < levels_; ++level) {
+            if (level >= known_) {
+                quarters(level == 0 ? root_ : quarter_[level - 1][taken_[level - 1]], quarter_[level]);
+                known_ = level + 1;
+            }
+            int into = 0;
+            while (into < 4 && !holds(quarter_[level][into], s)) ++into;
+            if (into == 4) break;
+            if (taken_[level] != into) {
+                taken_[level] = into;
+                known_ = level + 1;  // the quarters below belong to another node
+            }
+            key |= static_cast<PlaceKey>(into + 1) << (kIdBits + kLevelBits * (kLevels - 1 - level));
+        }
+        return key;
+    }
+
+private:
+    Bounds root_;
+    int levels_;
+    Bounds quarter_[kLevels][4];  // the quarters of the node reached at each level
+    int taken_[kLevels] = {};     // the quarter taken at each level
+    int known_ = 0;               // quarter_[0, known_) belong to the way of taken_
+};
+
+int digit(PlaceKey key, int level) {
+    return static_cast<int>(key >> (kIdBits + kLevelBits * (kLevels - 1 - level))) & 7;
+}
+
+std::int32_t id_of(PlaceKey key) { return static_cast<std::int32_t>(key & ((PlaceKey{1} << kIdBits) - 1)); }
+
+// The sorted places as the written tree: a node's shapes and, per child
+// quarter, the run of shapes below it. Empty quarters have no node; the
+// children left are in the order shapelib's trimming leaves them (an empty
+// child's slot taken by the last one); a node without shapes of its own and
+// with a single child is replaced by that child.
+class PlacedTree {
+public:
+    PlacedTree(const std::vector<PlaceKey>& keys, int levels) : keys_(keys), levels_(levels) {}
+
+    struct Span {
+        std::size_t lo, hi;  // its shapes and those below it in keys_
+        int level;           // its level below the root
+        Bounds box;
+    };
+    struct Parts {
+        std::size_t own_end;  // keys_[lo, own_end) are its own shapes
+        int children = 0;
+        Span child[4];
+    };
+
+    // The node that stands for span s in the file (s, or the single child
+    // taking its place) and its parts.
+    Parts resolve(Span& s) const {
+        for (;;) {
+            Parts p = parts(s);
+            if (p.own_end != s.lo || p.children != 1) return p;
+            s = p.child[0];
+        }
+    }
+
+private:
+    Parts parts(const Span& s) const {
+        Parts p;
+        if (s.level >= levels_) {
+            p.own_end = s.hi;
+            return p;
+        }
+        std::size_t start[6];  // where the shapes of digit d begin
+        start[0] = s.lo;
+        for (int d = 1; d <= 4; ++d)
+            start[d] = static_cast<std::size_t>(
+                std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(start[d - 1]),
+                                     keys_.begin() + static_cast<std::ptrdiff_t>(s.hi),
+                                     [&](PlaceKey k) { return digit(k, s.level) < d; }) -
+                keys_.begin());
+        start[5] = s.hi;
+        p.own_end = start[1];
+        Bounds q[4];
+        quarters(s.box, q);
+        int slot[4] = {0, 1, 2, 3};
+        int count = 4;
+        for (int i = 0; i < count; ++i) {
+            if (start[slot[i] + 2] > start[slot[i] + 1]) continue;
+            slot[i] = slot[--count];
+            --i;  // the moved child is looked at next
+        }
+        for (int i = 0; i < count; ++i)
+            p.child[p.children++] = Span{start[slot[i] + 1], start[slot[i] + 2], s.level + 1, q[slot[i]]};
+        return p;
+    }
+
+    const std::vector<PlaceKey>& keys_;
+    int levels_;
+};
+
+void put_i32(unsigned char* out, std::int64_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+void put_double(unsigned char* out, double d) {
     const auto u = std::bit_cast<std::uint64_t>(d);
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
 class TreeFile {
 public:
-    TreeFile(const std::vector<Node>& nodes, const std::vector<int>& ids, const std::vector<int>& bucket_start)
-        : nodes_(nodes), ids_(ids), start_(bucket_start), below_(nodes.size(), 0) {}
+    explicit TreeFile(const PlacedTree& tree) : tree_(tree) {}
 
-    // Bytes of the nodes below n (each node's own bytes: fixed part + 4 per id).
-    std::int64_t measure(int n) {
-        std::int64_t total = 0;
-        const Node& node = nodes_[static_cast<std::size_t>(n)];
-        for (int i = 0; i < node.sub_count; ++i) {
-            const Node& child = nodes_[static_cast<std::size_t>(node.sub[i])];
-            total += kNodeFixedBytes + 4 * static_cast<std::int64_t>(child.count) + measure(node.sub[i]);
+    // Bytes of each written node's subtree below it, in the order write()
+    // visits them; the whole tree's bytes, or -1 past the format's 32 bits.
+    std::int64_t measure(PlacedTree::Span s) {
+        const PlacedTree::Parts p = tree_.resolve(s);
+        const std::size_t slot = below_.size();
+        below_.push_back(0);
+        std::int64_t below = 0;
+        for (int i = 0; i < p.children; ++i) {
+            const std::int64_t child = measure(p.child[i]);
+            if (child < 0) return -1;
+            below += child;
         }
-        below_[static_cast<std::size_t>(n)] = total;
-        return total;
+        if (below > kMaxFileInt) return -1;
+        below_[slot] = static_cast<std::int32_t>(below);
+        return kNodeFixedBytes + 4 * static_cast<std::int64_t>(p.own_end - s.lo) + below;
     }
 
-    void write(int n, std::vector<unsigned char>& out) const {
-        const Node& node = nodes_[static_cast<std::size_t>(n)];
-        put_i32(out, below_[static_cast<std::size_t>(n)]);
-        put_double(out, node.min[0]);
-        put_double(out, node.min[1]);
-        put_double(out, node.max[0]);
-        put_double(out, node.max[1]);
-        put_i32(out, node.count);
-        const int first = start_[static_cast<std::size_t>(node.bucket)];
-        for (int k = 0; k < node.count; ++k) put_i32(out, ids_[static_cast<std::size_t>(first + k)]);
-        put_i32(out, node.sub_count);
-        for (int i = 0; i < node.sub_count; ++i) write(node.sub[i], out);
+    // The nodes depth-first through put(bytes, n).
+    template <class Put>
+    void write(PlacedTree::Span s, const std::vector<PlaceKey>& keys, Put& put) {
+        const PlacedTree::Parts p = tree_.resolve(s);
+        unsigned char fixed[4 + 32 + 4];
+        put_i32(fixed, below_[next_++]);
+        put_double(fixed + 4, s.box.min[0]);
+        put_double(fixed + 12, s.box.min[1]);
+        put_double(fixed + 20, s.box.max[0]);
+        put_double(fixed + 28, s.box.max[1]);
+        put_i32(fixed + 36, static_cast<std::int64_t>(p.own_end - s.lo));
+        put(fixed, sizeof fixed);
+        unsigned char id[4];
+        for (std::size_t k = s.lo; k < p.own_end; ++k) {
+            put_i32(id, id_of(keys[k]));
+            put(id, 4);
+        }
+        put_i32(id, p.children);
+        put(id, 4);
+        for (int i = 0; i < p.children; ++i) write(p.child[i], keys, put);
     }
 
 private:
-    const std::vector<Node>& nodes_;
-    const std::vector<int>& ids_;
-    const std::vector<int>& start_;
-    std::vector<std::int64_t> below_;
+    const PlacedTree& tree_;
+    std::vector<std::int32_t> below_;
+    std::size_t next_ = 0;
 };
 
+// Builds the index of boxes under bounds and hands its bytes, in file order,
+// to put(data, n). False (nothing handed) when it would not fit the format's
+// 32-bit counts.
+template <class Boxes, class Put>
+bool write_index(const Boxes& boxes, const ShapeBox& bounds, Put&& put) {
+    if (boxes.size() > static_cast<std::size_t>(kMaxFileInt) / 4) return false;
+    static_assert(kMaxFileInt / 4 < (std::int64_t{1} << kIdBits));
+    static_assert(kIdBits + kLevelBits * kLevels <= 64);
+    const int depth = quadtree_depth(boxes.size());
+    const int levels = std::max(depth - 1, 0);
+    const Bounds root{{bounds.xmin, bounds.ymin}, {bounds.xmax, bounds.ymax}};
+    std::vector<PlaceKey> keys(boxes.size());
+    PlaceFinder finder(root, levels);
+    for (std::size_t i = 0; i < boxes.size(); ++i) keys[i] = finder.place_of(boxes[i]) | i;
+    std::sort(keys.begin(), keys.end());
+
+    const PlacedTree tree(keys, levels);
+    TreeFile file(tree);
+    const PlacedTree::Span whole{0, keys.size(), 0, root};
+    if (file.measure(whole) < 0) return false;
+
+    unsigned char head[16] = {'S', 'Q', 'T', 1, 1, 0, 0, 0};
+    put_i32(head + 8, static_cast<std::int64_t>(boxes.size()));
+    put_i32(head + 12, depth);
+    put(head, sizeof head);
+    file.write(whole, keys, put);
+    return true;
+}
+
 }  // namespace
+
+void ShapeBoxes::reset(bool points) {
+    points_ = points;
+    std::vector<std::unique_ptr<double[]>>().swap(blocks_);
+    used_ = kBlockDoubles;
+    count_ = 0;
+}
+
+void ShapeBoxes::new_block() {
+    blocks_.emplace_back(new double[kBlockDoubles]);
+    used_ = 0;
+}
 
 int quadtree_depth(std::size_t shape_count) {
     int depth = 0;
@@ -179,41 +271,15 @@ int quadtree_depth(std::size_t shape_count) {
 
 std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector<ShapeBox>& boxes,
                                                                const ShapeBox& bounds) {
-    constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    if (boxes.size() > kMaxCount / 4) return std::nullopt;
-    const int depth = quadtree_depth(boxes.size());
-    TreeBuilder tree(bounds, depth);
-    std::vector<int> node_of(boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i) node_of[i] = tree.insert(boxes[i]);
-
-    // The ids of every node in record order, node after node (a counting sort
-    // by the node each shape went to).
-    std::vector<Node>& nodes = tree.nodes();
-    std::vector<int> start(nodes.size() + 1, 0);
-    for (const int n : node_of) ++start[static_cast<std::size_t>(n) + 1];
-    for (std::size_t n = 0; n < nodes.size(); ++n) start[n + 1] += start[n];
-    std::vector<int> ids(boxes.size());
-    {
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            ids[static_cast<std::size_t>(next[static_cast<std::size_t>(node_of[i])]++)] = static_cast<int>(i);
-    }
-    std::vector<int>().swap(node_of);
-
-    tree.trim(0);
-    TreeFile file(nodes, ids, start);
-    const std::int64_t below_root = file.measure(0);
-    const std::int64_t size = 16 + kNodeFixedBytes + 4 * static_cast<std::int64_t>(nodes[0].count) + below_root;
-    if (below_root > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-
     std::vector<unsigned char> out;
-    out.reserve(static_cast<std::size_t>(size));
-    const unsigned char head[8] = {'S', 'Q', 'T', 1, 1, 0, 0, 0};
-    out.insert(out.end(), head, head + 8);
-    put_i32(out, static_cast<std::int64_t>(boxes.size()));
-    put_i32(out, depth);
-    file.write(0, out);
+    auto put = [&](const unsigned char* data, std::size_t n) { out.insert(out.end(), data, data + n); };
+    if (!write_index(boxes, bounds, put)) return std::nullopt;
     return out;
+}
+
+bool write_quadtree_index(const ShapeBoxes& boxes, const ShapeBox& bounds, BufferedFile& file) {
+    auto put = [&](const unsigned char* data, std::size_t n) { file.write(data, n); };
+    return write_index(boxes, bounds, put);
 }
 
 }  // namespace grivlet

@@ -209,7 +209,7 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     table_row_count_ = 0;
     reset_overflows();
     index_ = output_options().spatial_index;
-    boxes_.clear();
+    boxes_.reset(shape_type == kShapePoint);
     unsigned char h[100];
     const double zero[4] = {0, 0, 0, 0};
     shape_header(h, shape_type_, 50, zero);
@@ -523,7 +523,7 @@ void ShapeWriter::discard_files() {
     shx_.output().discard();
     shp_.output().discard();
     dbf_.output().discard();
-    std::vector<ShapeBox>().swap(boxes_);
+    boxes_.reset(false);
     set_open_ = false;
     table_open_ = false;
 }
@@ -567,19 +567,19 @@ bool ShapeWriter::close(int zone) {
     if (const auto text = zone >= 0 ? prj_text(zone) : std::nullopt)
         ok = write_pending(prj, with_ext(base_, ".prj"), *text);
     ok = ok && write_cpg(cpg, base_);
-    OutputFile qix;
+    BufferedFile qix;
     ok = ok && write_qix(qix);
     if (!ok) {
         discard_files();
         return false;
     }
-    OutputFile* const set[] = {&shx_.output(), &shp_.output(), &dbf_.output(), &prj, &cpg, &qix};
+    OutputFile* const set[] = {&shx_.output(), &shp_.output(), &dbf_.output(), &prj, &cpg, &qix.output()};
     return commit_all(set, std::size(set));
 }
 
 // The .qix of the set, pending; without one, an index an earlier run left
 // under the set's name is removed (it would describe other records).
-bool ShapeWriter::write_qix(OutputFile& qix) {
+bool ShapeWriter::write_qix(BufferedFile& qix) {
     const std::filesystem::path path = with_ext(base_, ".qix");
     if (!index_) {
         std::error_code ec;
@@ -589,17 +589,19 @@ bool ShapeWriter::write_qix(OutputFile& qix) {
     // The root is the set's box; widened where a record's box sticks out of
     // the extent the caller kept, so that a query finds every record.
     ShapeBox root{extent[0], extent[1], extent[2], extent[3]};
-    for (const ShapeBox& b : boxes_) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const ShapeBox b = boxes_[i];
         root.xmin = std::min(root.xmin, b.xmin);
         root.ymin = std::min(root.ymin, b.ymin);
         root.xmax = std::max(root.xmax, b.xmax);
         root.ymax = std::max(root.ymax, b.ymax);
     }
-    const auto bytes = quadtree_index_bytes(boxes_, root);
-    std::vector<ShapeBox>().swap(boxes_);
-    if (!bytes) return false;
-    return write_pending(qix, path,
-                         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!qix.create(path)) return false;
+    const bool built = write_quadtree_index(boxes_, root, qix);
+    boxes_.reset(false);
+    const bool ok = qix.finish() && built;
+    if (!ok) qix.output().discard();
+    return ok;
 }
 
 bool ShapeWriter::create_layer(int shape_type) {

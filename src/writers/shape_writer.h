@@ -128,9 +128,9 @@ private:
     void remove_earlier_set(bool with_shapes);
     void reset_overflows();
     void keep_box(const ShapeBox& box) {
-        if (index_) boxes_.push_back(box);
+        if (index_) boxes_.add(box);
     }
-    bool write_qix(OutputFile& qix);
+    bool write_qix(BufferedFile& qix);
     // The set as a layer of the run's GeoPackage (OutputFormat::gpkg).
     bool create_layer(int shape_type);
     bool close_layer(int zone);
@@ -146,10 +146,10 @@ private:
     int overflow_total_ = 0;
     int field_overflows_[kMaxFields] = {};
     BufferedFile shp_, shx_, dbf_;
-    // The box of every record of the set (32 bytes a record) while the set is
-    // open and its .qix is wanted: the index is made from them at close.
+    // The box of every record of the set while the set is open and its .qix
+    // is wanted: the index is made from them at close.
     bool index_ = false;
-    std::vector<ShapeBox> boxes_;
+    ShapeBoxes boxes_;
     std::filesystem::path base_;
     bool set_open_ = false;
     bool table_open_ = false;
