@@ -10,7 +10,6 @@
 
 #include "support/test_support.h"
 #include "writers/ascii_grid.h"
-#include "writers/quadtree_index.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -132,28 +131,6 @@ TEST(ShapeWriter, FailedSetLeavesNoFileUnderItsName) {
     ASSERT_TRUE(w.create(dir / "big", kShapePoint));
     w.fields[0].value = "x";
     for (int i = 0; i < 2000; ++i) w.write_point(i, i);  // .dbf far past 4096 bytes
-    EXPECT_FALSE(w.close(0));
-    EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-// The index is written last, after the set's own files: when it alone cannot
-// be written, the set is not left behind without it, nor reported written.
-TEST(ShapeWriter, FailedIndexFailsTheSet) {
-    std::vector<ShapeBox> boxes;
-    for (int i = 0; i < 400; ++i) boxes.push_back({i * 1.0, (i * 7 % 400) * 1.0, i * 1.0, (i * 7 % 400) * 1.0});
-    const auto index = quadtree_index_bytes(boxes, {0, 0, 399, 399});
-    ASSERT_TRUE(index);
-    const std::uint64_t shp_bytes = 100 + 28 * boxes.size();
-    ASSERT_GT(index->size(), shp_bytes + 512) << "the index must be the largest file of the set";
-
-    TempDir dir;
-    test::FileSizeLimit full_disk(shp_bytes + 256);
-    ShapeWriter w;
-    w.clear_fields(1);
-    w.define_field("H", 'N', 1, 0);
-    ASSERT_TRUE(w.create(dir / "pts", kShapePoint));
-    w.fields[0].value = "1";
-    for (const ShapeBox& b : boxes) w.write_point(b.xmin, b.ymin);
     EXPECT_FALSE(w.close(0));
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -204,5 +204,27 @@ TEST(QuadtreeIndex, AnIndexThatCannotBeWrittenFailsTheWholeSet) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pts.qix"});
 }
 
+// A disk that fills up while the index is written (it is the set's largest
+// file here): the set is not left behind without it, nor reported written.
+TEST(QuadtreeIndex, AnIndexThatRunsOutOfDiskFailsTheWholeSet) {
+    std::vector<ShapeBox> boxes;
+    for (int i = 0; i < 400; ++i) boxes.push_back({i * 1.0, (i * 7 % 400) * 1.0, i * 1.0, (i * 7 % 400) * 1.0});
+    const auto index = quadtree_index_bytes(boxes, {0, 0, 399, 399});
+    ASSERT_TRUE(index);
+    const std::uint64_t shp_bytes = 100 + 28 * boxes.size();
+    ASSERT_GT(index->size(), shp_bytes + 512) << "the index must be the largest file of the set";
+
+    TempDir dir;
+    test::FileSizeLimit full_disk(shp_bytes + 256);
+    ShapeWriter w;
+    w.clear_fields(1);
+    w.define_field("H", 'N', 1, 0);
+    ASSERT_TRUE(w.create(dir / "pts", kShapePoint));
+    w.fields[0].value = "1";
+    for (const ShapeBox& b : boxes) w.write_point(b.xmin, b.ymin);
+    EXPECT_FALSE(w.close(0));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 }  // namespace
 }  // namespace grivlet
