@@ -117,6 +117,8 @@ bool AsciiGridWriter::close(int zone) {
     return commit_all(set, std::size(set));
 }
 
+const char* grid_file_extension() { return output_options().format == OutputFormat::gtiff ? ".tif" : ".asc"; }
+
 bool AsciiGridWriter::create(const std::filesystem::path& p) {
     tiff_.reset();
     if (output_options().format == OutputFormat::gtiff) {

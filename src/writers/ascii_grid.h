@@ -60,6 +60,10 @@ inline int format_tenths_small(std::int32_t v, char* out) {
     }
 }
 
+// The extension of the grid files this run writes: ".asc", or ".tif" for
+// OutputFormat::gtiff (for the names in log lines).
+const char* grid_file_extension();
+
 class AsciiGridWriter {
 public:
     AsciiGridWriter() = default;

@@ -140,6 +140,9 @@ TEST(FormatFailures, AFailedWriteEndsWithProblemsAndLeavesNoFile) {
         }
         if (c.file) {
             EXPECT_FALSE(fs::exists(dir / "out" / c.file));
+        } else {  // the log names the grid file the run was writing
+            EXPECT_TRUE(contains(r.err, ".tif ")) << r.err;
+            EXPECT_FALSE(contains(r.err, ".asc")) << r.err;
         }
     }
 }

@@ -144,7 +144,7 @@ void write_landuse_grid(const ConvertRequest& request, const std::vector<MeshShe
                         const mesh::LanduseArea& area, int zone, RunFrame& frame) {
     CWorkJobDlg& progress = frame.progress();
     ErrorLog& log = frame.log();
-    const std::string grid_name = mesh::output_name(request) + ".asc";
+    const std::string grid_name = mesh::output_name(request) + grid_file_extension();
     if (extent.untouched()) return;  // no sheet opened: each was logged, there is no grid
 
     const long long ix0 = mesh::int_part(extent.xmin), ix1 = mesh::int_part(extent.xmax);

@@ -247,7 +247,7 @@ void write_mosaic(const ConvertRequest& request, const std::vector<MeshSheet>& s
                   RunFrame& frame) {
     CWorkJobDlg& progress = frame.progress();
     ErrorLog& log = frame.log();
-    const std::string grid_name = mesh::output_name(request) + ".asc";
+    const std::string grid_name = mesh::output_name(request) + grid_file_extension();
     if (extent.untouched()) return;  // no sheet opened: each was logged, there is no grid
 
     // The spacing of the first chosen sheet; it must divide the sheet size.
@@ -354,7 +354,7 @@ void write_volcano_grid(const ConvertRequest& request, const MeshSheet& e, int z
                         RunFrame& frame) {
     CWorkJobDlg& progress = frame.progress();
     ErrorLog& log = frame.log();
-    const std::string grid_name = mesh::output_name(request) + ".asc";
+    const std::string grid_name = mesh::output_name(request) + grid_file_extension();
     const auto path = data_path(e);
     mesh::LineReader reader;
     if (!reader.open(path)) {
