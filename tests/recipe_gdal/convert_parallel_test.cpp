@@ -82,12 +82,15 @@ protected:
 };
 
 TEST_F(ConvertParallel, JoinedSetsHoldTheFeaturesOfOneRun) {
+    // The last case goes through GNU parallel's list of machines: ":" is this
+    // machine, reached the way the others are.
     const struct {
         const char* id;
         const char* group_size;
-    } cases[] = {{"10000", "1"}, {"dm", "2"}};
+        bool machine_list;
+    } cases[] = {{"10000", "1", false}, {"dm", "2", false}, {"10000", "2", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(std::string(c.id) + (c.machine_list ? " on a list of machines" : ""));
         TempDir dir;
         const fs::path in = dir / kAwkwardName;
         fs::create_directory(in);
@@ -98,7 +101,12 @@ TEST_F(ConvertParallel, JoinedSetsHoldTheFeaturesOfOneRun) {
                                             (dir / "one").string(), "--quiet"});
         ASSERT_EQ(one.exit_code, 0) << one.err;
         const fs::path out = dir / "out; $(touch pwned2)";
-        const auto r = recipe({"--group-size", c.group_size, c.id, in.string(), out.string()});
+        std::vector<std::string> args = {"--group-size", c.group_size, c.id, in.string(), out.string()};
+        if (c.machine_list) {
+            test::write_file(dir / "machines", "2/:\n");
+            args.insert(args.begin(), {"--sshloginfile", (dir / "machines").string()});
+        }
+        const auto r = recipe(args);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_FALSE(fs::exists(dir / "pwned") || fs::exists(dir / "pwned2") || fs::exists("pwned") ||
                      fs::exists("pwned2"));
