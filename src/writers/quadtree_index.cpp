@@ -227,9 +227,10 @@ bool write_index(const Boxes& boxes, const ShapeBox& bounds, Put&& put) {
     const int depth = quadtree_depth(boxes.size());
     const int levels = std::max(depth - 1, 0);
     const Bounds root{{bounds.xmin, bounds.ymin}, {bounds.xmax, bounds.ymax}};
-    std::vector<PlaceKey> keys(boxes.size());
+    std::vector<PlaceKey> keys;
+    keys.reserve(boxes.size());
     PlaceFinder finder(root, levels);
-    for (std::size_t i = 0; i < boxes.size(); ++i) keys[i] = finder.place_of(boxes[i]) | i;
+    for (std::size_t i = 0; i < boxes.size(); ++i) keys.push_back(finder.place_of(boxes[i]) | i);
     std::sort(keys.begin(), keys.end());
 
     const PlacedTree tree(keys, levels);
