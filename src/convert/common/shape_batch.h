@@ -8,6 +8,7 @@
 // are those of its first field_count() fields at the time of its write call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,15 @@
 #include "writers/shape_writer.h"
 
 namespace grivlet {
+
+// Widens the extent of a writer or a batch by a record's box.
+template <class Out>
+void widen_extent(Out& w, const ShapeHeader& h) {
+    w.extent[0] = std::min(w.extent[0], h.xmin);
+    w.extent[1] = std::min(w.extent[1], h.ymin);
+    w.extent[2] = std::max(w.extent[2], h.xmax);
+    w.extent[3] = std::max(w.extent[3], h.ymax);
+}
 
 class ShapeBatch {
 public:

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "convert/common/sheet_pipeline.h"
+#include "convert/legacy/signed_line_rings.h"
 #include "convert/legacy/boundary_text.h"
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/legacy/field_values.h"
@@ -140,43 +141,15 @@ void BoundaryJob::define_set(int set) {
 
 void boundary_area_rings(const BoundaryReader& reader, const BoundaryArea& area,
                          std::vector<ShapePoint>& out, std::vector<int>& part_starts) {
-    out.clear();
-    part_starts.clear();
-    const auto& points = reader.points();
-    const auto& components = reader.components();
-    const auto& serials = reader.serials();
-    for (std::uint32_t c = 0; c < area.component_count; ++c) {
-        const BoundaryComponent& comp = components[area.first_component + c];
-        const auto start = static_cast<int>(out.size());
-        for (std::uint32_t k = 0; k < comp.count; ++k) {
-            const int serial = serials[comp.first + k];
-            const BoundaryLine& line = reader.line(serial < 0 ? -serial : serial);
-            const ShapePoint* p = points.data() + line.first;
-            if (serial > 0)
-                out.insert(out.end(), p, p + line.count);
-            else
-                for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
-        }
-        if (static_cast<int>(out.size()) == start) continue;
-        // A ring whose lines do not meet again is closed by its first point.
-        const ShapePoint first = out[static_cast<std::size_t>(start)];
-        if (out.back().x != first.x || out.back().y != first.y) out.push_back(first);
-        part_starts.push_back(start);
-    }
+    signed_line_rings(reader.points(), reader.serials(), reader.components().data() + area.first_component,
+                      area.component_count, [&](int serial) -> const BoundaryLine& { return reader.line(serial); },
+                      out, part_starts);
 }
 
 namespace {
 
 // The records of the layer just read, into a writer or a batch (Out: the
 // record interface of ShapeWriter). The set's extent is widened by each record.
-template <class Out>
-void widen(Out& w, const ShapeHeader& h) {
-    double* e = w.extent;
-    e[0] = std::min(e[0], h.xmin);
-    e[1] = std::min(e[1], h.ymin);
-    e[2] = std::max(e[2], h.xmax);
-    e[3] = std::max(e[3], h.ymax);
-}
 
 template <class Out>
 void write_boundary_lines(const BoundaryReader& reader, Out& w) {
@@ -193,7 +166,7 @@ void write_boundary_lines(const BoundaryReader& reader, Out& w) {
         line_code.set(line.line_code);
         left_code.set(line.left_code);
         right_code.set(line.right_code);
-        widen(w, h);
+        widen_extent(w, h);
         w.write_line(h, p);
     }
 }
@@ -218,7 +191,7 @@ void write_boundary_polygons(const BoundaryReader& reader, Out& w, int layer_cod
         h.part_count = static_cast<int>(part_starts.size());
         set_area_fields(w.fields, reader.mesh_id(), area, layer_code);
         ShapeWriter::orient_rings(h, h.part_count, part_starts.data(), ring_points.data());
-        widen(w, h);
+        widen_extent(w, h);
         w.write_polygon(h, h.part_count, part_starts.data(), ring_points.data());
     }
 }
@@ -231,7 +204,7 @@ void write_boundary_points(const BoundaryReader& reader, Out& w, int layer_code)
         ShapeHeader h;
         h.xmin = h.xmax = p.x;
         h.ymin = h.ymax = p.y;
-        widen(w, h);
+        widen_extent(w, h);
         w.write_point(p.x, p.y);
     }
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/common/sheet_pipeline.h"
+#include "convert/legacy/signed_line_rings.h"
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
@@ -121,43 +122,14 @@ void JmcJob::define_set(int set) {
 
 void jmc_area_rings(const JmcReader& reader, const JmcArea& area, std::vector<ShapePoint>& out,
                     std::vector<int>& part_starts) {
-    out.clear();
-    part_starts.clear();
-    const auto& points = reader.points();
-    const auto& rings = reader.rings();
-    const auto& serials = reader.serials();
-    for (std::uint32_t r = 0; r < area.ring_count; ++r) {
-        const JmcRing& ring = rings[area.first_ring + r];
-        const auto start = static_cast<int>(out.size());
-        for (std::uint32_t k = 0; k < ring.count; ++k) {
-            const int serial = serials[ring.first + k];
-            const JmcLine& line = reader.line(serial < 0 ? -serial : serial);
-            const ShapePoint* p = points.data() + line.first;
-            if (serial > 0)
-                out.insert(out.end(), p, p + line.count);
-            else
-                for (std::uint32_t i = line.count; i-- > 0;) out.push_back(p[i]);
-        }
-        if (static_cast<int>(out.size()) == start) continue;
-        // A ring whose lines do not meet again is closed by its first point.
-        const ShapePoint first = out[static_cast<std::size_t>(start)];
-        if (out.back().x != first.x || out.back().y != first.y) out.push_back(first);
-        part_starts.push_back(start);
-    }
+    signed_line_rings(reader.points(), reader.serials(), reader.rings().data() + area.first_ring, area.ring_count,
+                      [&](int serial) -> const JmcLine& { return reader.line(serial); }, out, part_starts);
 }
 
 namespace {
 
 // The records of the layer just read, into a writer or a batch (Out: the
 // record interface of ShapeWriter). The set's extent is widened by each record.
-template <class Out>
-void widen(Out& w, const ShapeHeader& h) {
-    double* e = w.extent;
-    e[0] = std::min(e[0], h.xmin);
-    e[1] = std::min(e[1], h.ymin);
-    e[2] = std::max(e[2], h.xmax);
-    e[3] = std::max(e[3], h.ymax);
-}
 
 // Boxes of the lines of the layer just read, in used_serials order.
 void line_headers(const JmcReader& reader, std::vector<ShapeHeader>& headers) {
@@ -189,7 +161,7 @@ void write_lines(const JmcReader& reader, const std::vector<ShapeHeader>& header
             set_int(w.fields[4].value, line.left_code);
             set_int(w.fields[5].value, line.right_code);
         }
-        widen(w, h);
+        widen_extent(w, h);
         w.write_line(h, p);
     }
 }
@@ -206,7 +178,7 @@ void write_polygons(const JmcReader& reader, Out& w, std::vector<ShapePoint>& ri
         set_text(w.fields[0].value, reader.sheet_code());
         set_int(w.fields[1].value, area.code);
         ShapeWriter::orient_rings(h, h.part_count, part_starts.data(), ring_points.data());
-        widen(w, h);
+        widen_extent(w, h);
         w.write_polygon(h, h.part_count, part_starts.data(), ring_points.data());
     }
 }
@@ -221,7 +193,7 @@ void write_annotations(const JmcReader& reader, Out& w) {
         ShapeHeader h;
         h.xmin = h.xmax = a.position.x;
         h.ymin = h.ymax = a.position.y;
-        widen(w, h);
+        widen_extent(w, h);
         w.write_point(a.position.x, a.position.y);
     }
 }
