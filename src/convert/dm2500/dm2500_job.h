@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +61,13 @@ public:
     const std::vector<Dm2500Sheet>& sheets() const { return sheets_; }
 
     // The record layers (1..22) that are on, into output folder / their
-    // names; zone for the .prj. Sheet by sheet: each file of a sheet is read
-    // once for all layers, then every layer writes its records into its own
-    // set. Each set, and the log, gets what running the layers one after
-    // another would give; the progress steps come sheet by sheet.
+    // names; zone for the .prj. Sheet by sheet and, within a sheet, folder by
+    // folder (the layers reading the files of one folder form a group): each
+    // file is read once for all layers of its group, on as many threads as
+    // the run's jobs, then every layer of the group writes its records into
+    // its own set on this thread, in order. Each set, and the log, gets what
+    // running the layers one after another would give; the progress steps
+    // come sheet by sheet.
     void run_layers(const std::array<int, kDm2500Layers>& layer_on,
                     const std::array<std::string, kDm2500Layers>& names, int zone);
     // Layer 23: every sheet's building image and the catalogue table.
@@ -72,11 +76,25 @@ public:
 private:
     struct Output;  // one output set of a layer, with its part of the log
     enum class Kind { kLine, kPoint, kPolygon };
+    // Outputs next to each other whose files lie in one sheet folder: they
+    // share tables, and no other group reads their files. Tables read and
+    // written wait in spare for the next sheet.
+    struct Group {
+        std::size_t first = 0, end = 0;  // in outputs_
+        std::vector<std::unique_ptr<Dm2500SheetTables>> spare;
+    };
 
     void add_output(const Dm2500Layer& def, int step, const std::filesystem::path& base);
+    // The groups of the created outputs and the slots each output reads.
+    void plan_groups();
+    // Tables planned for g's layers (a spare one when there is one); safe on any thread.
+    std::unique_ptr<Dm2500SheetTables> take_tables(Group& g);
+    void give_back(Group& g, std::unique_ptr<Dm2500SheetTables> tables);
+    // The files of g's layers in sheet; on a worker thread.
+    std::unique_ptr<Dm2500SheetTables> read_group(const Dm2500Sheet& sheet, Group& g);
     void write_sheet(Output& o, const Dm2500Sheet& sheet);
 
-    // Operations on the current sheet's tables, into the output's set.
+    // Operations on the tables being written (tables_), into the output's set.
     void write_plain_arcs(Output& o, const Dm2500Sheet& sheet);
     void write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter);
     void write_road_names(Output& o, const Dm2500Sheet& sheet);
@@ -103,8 +121,11 @@ private:
     std::filesystem::path output_folder_;
     std::vector<Dm2500Sheet> sheets_;
     double extent_[4] = {0, 0, 0, 0};
-    Dm2500SheetTables tables_;
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<Group> groups_;
+    const Dm2500SheetTables* tables_ = nullptr;  // of the sheet and group being written
+    std::mutex spare_mutex_;                     // spare tables and readers
+    std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
     PolygonRings rings_;
 };
 

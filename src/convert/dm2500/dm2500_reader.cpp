@@ -116,6 +116,31 @@ void Dm2500FeatureTable::clear() {
 
 Dm2500Reader::Dm2500Reader() = default;
 
+void Dm2500TextTable::clear() {
+    path_text.clear();
+    opened = complete = false;
+    bytes_.clear();
+    lines_.clear();
+}
+
+void Dm2500TextTable::add(std::string_view line) {
+    lines_.emplace_back(bytes_.size(), line.size());
+    bytes_.append(line);
+}
+
+void Dm2500Reader::read_text_file(const std::filesystem::path& path, Dm2500TextTable& out) {
+    out.path_text = path_to_text(path);
+    if (!in_.open(path)) return;
+    out.opened = true;
+    Dm2500Header h;
+    read_header(in_, h);
+    std::string_view line;
+    int r = 0;
+    for (; r < h.record_count && in_.next(line); ++r) out.add(line);
+    out.complete = r >= h.record_count;
+    in_.close();
+}
+
 bool Dm2500Reader::read_header(LineReader& in, Dm2500Header& header) {
     std::string_view line;
     if (!in.next(line)) {

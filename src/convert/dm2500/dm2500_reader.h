@@ -128,6 +128,24 @@ private:
     std::size_t used_ = 0;
 };
 
+// The record lines of an attribute (.ATR) or connection (.TIE) file, as read.
+struct Dm2500TextTable {
+    std::string path_text;
+    bool opened = false;
+    bool complete = false;  // every record the header declares is there
+
+    std::size_t size() const { return lines_.size(); }
+    std::string_view line(std::size_t i) const {
+        return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
+    }
+    void clear();
+    void add(std::string_view line);
+
+private:
+    std::string bytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length in bytes_
+};
+
 // An arc file's records and the pool of their points.
 struct Dm2500ArcTable {
     std::vector<ArcRecord> arcs;
@@ -170,6 +188,10 @@ public:
     // arcs: the table of the arc file read before (references are checked in it).
     bool read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, const Dm2500ArcTable& arcs,
                            Dm2500FeatureTable& out);
+
+    // The record lines of an attribute or connection file (out.opened false
+    // when it cannot be opened).
+    void read_text_file(const std::filesystem::path& path, Dm2500TextTable& out);
 
     // Reads and parses the header line of an open reader (false: no line).
     static bool read_header(LineReader& in, Dm2500Header& header);

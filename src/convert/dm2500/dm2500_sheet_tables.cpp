@@ -24,18 +24,6 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 }  // namespace
 
-void Dm2500TextTable::clear() {
-    path_text.clear();
-    opened = complete = false;
-    bytes_.clear();
-    lines_.clear();
-}
-
-void Dm2500TextTable::add(std::string_view line) {
-    lines_.emplace_back(bytes_.size(), line.size());
-    bytes_.append(line);
-}
-
 Dm2500Reads Dm2500SheetTables::plan(const Dm2500Layer& def) {
     Dm2500Reads r;
     // The geometry files of a layer: an arc file first, then a node, point
@@ -75,8 +63,8 @@ bool Dm2500SheetTables::geometry_ok(const Dm2500Reads& r) const {
     return r.features < 0 || features(r.features).ok;
 }
 
-void Dm2500SheetTables::read(const Dm2500Sheet& sheet) {
-    for (ArcFile& f : arcs_) reader_.read_arc_file(sheet, dm2500_file(sheet.folder, f.name), f.table);
+void Dm2500SheetTables::read(const Dm2500Sheet& sheet, Dm2500Reader& reader) {
+    for (ArcFile& f : arcs_) reader.read_arc_file(sheet, dm2500_file(sheet.folder, f.name), f.table);
     for (std::size_t i = 0; i < features_.size(); ++i) {
         FeatureFile& f = features_[i];
         const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
@@ -88,33 +76,20 @@ void Dm2500SheetTables::read(const Dm2500Sheet& sheet) {
         }
         const std::filesystem::path path = dm2500_file(sheet.folder, f.name);
         if (f.kind == 'N')
-            reader_.read_node_file(sheet, path, f.table);
+            reader.read_node_file(sheet, path, f.table);
         else if (f.kind == 'P')
-            reader_.read_point_file(sheet, path, f.table);
+            reader.read_point_file(sheet, path, f.table);
         else
-            reader_.read_polygon_file(sheet, path, arcs(f.arcs), f.table);
+            reader.read_polygon_file(sheet, path, arcs(f.arcs), f.table);
     }
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
             return r.text == static_cast<int>(i) && geometry_ok(r);
         });
         texts_[i].table.clear();
-        if (wanted) read_text(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
+        if (wanted) reader.read_text_file(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
     }
     for (IndexSlot& slot : indexes_) build_index(slot);
-}
-
-void Dm2500SheetTables::read_text(const std::filesystem::path& path, Dm2500TextTable& out) {
-    out.path_text = path_to_text(path);
-    if (!text_in_.open(path)) return;
-    out.opened = true;
-    Dm2500Header h;
-    Dm2500Reader::read_header(text_in_, h);
-    std::string_view line;
-    int r = 0;
-    for (; r < h.record_count && text_in_.next(line); ++r) out.add(line);
-    out.complete = r >= h.record_count;
-    text_in_.close();
 }
 
 void Dm2500SheetTables::build_index(IndexSlot& slot) {

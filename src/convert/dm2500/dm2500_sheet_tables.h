@@ -1,11 +1,13 @@
-// One sheet's files read once for every layer of a run. The layers are
+// One sheet's files read once for the layers that share them. The layers are
 // planned first (plan): a file that several layers read gets one table. Then
-// read() fills the tables of each sheet in turn: the arc files, the node,
-// point and polygon files (a polygon file only after its arc file was read
-// whole), the attribute and connection files, and the attribute indexes; a
-// file is read only when some layer will use it. Writing the records is the
-// job's; nothing here writes an output or the log (each table keeps the log
-// lines of its reading for the layers to write).
+// read() fills the tables of a sheet: the arc files, the node, point and
+// polygon files (a polygon file only after its arc file was read whole), the
+// attribute and connection files, and the attribute indexes; a file is read
+// only when some layer will use it. Writing the records is the job's; nothing
+// here writes an output or the log (each table keeps the log lines of its
+// reading for the layers to write). A Dm2500SheetTables touches nothing
+// shared: several, each with its own reader, may be read at once on
+// different threads.
 #pragma once
 
 #include <cstdint>
@@ -14,29 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "convert/common/line_reader.h"
 #include "convert/dm2500/dm2500_layers.h"
 #include "convert/dm2500/dm2500_reader.h"
 
 namespace grivlet {
-
-// The record lines of an attribute (.ATR) or connection (.TIE) file, as read.
-struct Dm2500TextTable {
-    std::string path_text;
-    bool opened = false;
-    bool complete = false;  // every record the header declares is there
-
-    std::size_t size() const { return lines_.size(); }
-    std::string_view line(std::size_t i) const {
-        return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
-    }
-    void clear();
-    void add(std::string_view line);
-
-private:
-    std::string bytes_;
-    std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length in bytes_
-};
 
 // The lines of an attribute file by the ID of their arc or feature.
 struct Dm2500AttributeIndex {
@@ -68,8 +51,9 @@ class Dm2500SheetTables {
 public:
     // The slots of layer def's files; files already planned keep their slot.
     Dm2500Reads plan(const Dm2500Layer& def);
-    // Reads the planned files of sheet that some planned layer will use.
-    void read(const Dm2500Sheet& sheet);
+    // Reads the planned files of sheet that some planned layer will use,
+    // through reader.
+    void read(const Dm2500Sheet& sheet, Dm2500Reader& reader);
 
     const Dm2500ArcTable& arcs(int slot) const { return arcs_[static_cast<std::size_t>(slot)].table; }
     const Dm2500FeatureTable& features(int slot) const { return features_[static_cast<std::size_t>(slot)].table; }
@@ -102,7 +86,6 @@ private:
         Dm2500AttributeIndex table;
     };
 
-    void read_text(const std::filesystem::path& path, Dm2500TextTable& out);
     void build_index(IndexSlot& slot);
 
     std::vector<ArcFile> arcs_;
@@ -110,8 +93,6 @@ private:
     std::vector<TextFile> texts_;
     std::vector<IndexSlot> indexes_;
     std::vector<Dm2500Reads> planned_;
-    Dm2500Reader reader_;
-    LineReader text_in_;
 };
 
 }  // namespace grivlet
