@@ -456,42 +456,28 @@ void Dm2500Job::plan_groups() {
         const Output& o = *outputs_[i];
         if (!o.created) continue;
         const std::string_view f = layer_folder(*o.def);
-        if (groups_.empty() || f != folder) groups_.push_back(Group{i, i + 1, {}});
+        if (groups_.empty() || f != folder) groups_.push_back(Group{i, i + 1});
         groups_.back().end = i + 1;
         folder = f;
     }
     // The slots each layer reads, as every tables object of its group plans
-    // them (take_tables plans the same layers in the same order).
-    for (Group& g : groups_) {
-        auto planned = std::make_unique<Dm2500SheetTables>();
+    // them (new_tables plans the same layers in the same order).
+    for (const Group& g : groups_) {
+        Dm2500SheetTables planned;
         for (std::size_t i = g.first; i < g.end; ++i)
-            if (outputs_[i]->created) outputs_[i]->reads = planned->plan(*outputs_[i]->def);
-        g.spare.push_back(std::move(planned));
+            if (outputs_[i]->created) outputs_[i]->reads = planned.plan(*outputs_[i]->def);
     }
 }
 
-std::unique_ptr<Dm2500SheetTables> Dm2500Job::take_tables(Group& g) {
-    {
-        std::lock_guard lock(spare_mutex_);
-        if (!g.spare.empty()) {
-            std::unique_ptr<Dm2500SheetTables> t = std::move(g.spare.back());
-            g.spare.pop_back();
-            return t;
-        }
-    }
+std::unique_ptr<Dm2500SheetTables> Dm2500Job::new_tables(const Group& g) const {
     auto t = std::make_unique<Dm2500SheetTables>();
     for (std::size_t i = g.first; i < g.end; ++i)
         if (outputs_[i]->created) t->plan(*outputs_[i]->def);
     return t;
 }
 
-void Dm2500Job::give_back(Group& g, std::unique_ptr<Dm2500SheetTables> tables) {
-    std::lock_guard lock(spare_mutex_);
-    g.spare.push_back(std::move(tables));
-}
-
-std::unique_ptr<Dm2500SheetTables> Dm2500Job::read_group(const Dm2500Sheet& sheet, Group& g) {
-    std::unique_ptr<Dm2500SheetTables> tables = take_tables(g);
+std::unique_ptr<Dm2500SheetTables> Dm2500Job::read_group(const Dm2500Sheet& sheet, const Group& g) {
+    std::unique_ptr<Dm2500SheetTables> tables = new_tables(g);
     std::unique_ptr<Dm2500Reader> reader;
     {
         std::lock_guard lock(spare_mutex_);
@@ -531,7 +517,7 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
     const auto read = [&](std::size_t u) { return read_group(sheets_[u / groups], groups_[u % groups]); };
     const auto use = [&](std::size_t u, std::unique_ptr<Dm2500SheetTables>& tables) {
         const Dm2500Sheet& sheet = sheets_[u / groups];
-        Group& g = groups_[u % groups];
+        const Group& g = groups_[u % groups];
         if (u % groups == 0) folder = path_to_text(sheet.folder);
         tables_ = tables.get();
         for (std::size_t i = g.first; i < g.end; ++i) {
@@ -542,11 +528,14 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
             write_sheet(o, sheet);
         }
         tables_ = nullptr;
-        give_back(g, std::move(tables));
+        tables.reset();  // its memory serves the next reads
         return true;
     };
-    run_sheets_in_order<std::unique_ptr<Dm2500SheetTables>>(sheets_.size() * groups,
-                                                            effective_jobs(output_options()), read, use);
+    // This thread, writing, is one of the jobs: the others read as many
+    // groups ahead, no more (the tables in flight set the memory of the run).
+    const int jobs = effective_jobs(output_options());
+    const auto ahead = static_cast<std::size_t>(std::max(jobs - 1, 1));
+    run_sheets_in_order<std::unique_ptr<Dm2500SheetTables>>(sheets_.size() * groups, jobs, read, use, ahead);
     groups_.clear();
     spare_readers_.clear();
 

@@ -77,21 +77,19 @@ private:
     struct Output;  // one output set of a layer, with its part of the log
     enum class Kind { kLine, kPoint, kPolygon };
     // Outputs next to each other whose files lie in one sheet folder: they
-    // share tables, and no other group reads their files. Tables read and
-    // written wait in spare for the next sheet.
+    // share tables, and no other group reads their files.
     struct Group {
         std::size_t first = 0, end = 0;  // in outputs_
-        std::vector<std::unique_ptr<Dm2500SheetTables>> spare;
     };
 
     void add_output(const Dm2500Layer& def, int step, const std::filesystem::path& base);
     // The groups of the created outputs and the slots each output reads.
     void plan_groups();
-    // Tables planned for g's layers (a spare one when there is one); safe on any thread.
-    std::unique_ptr<Dm2500SheetTables> take_tables(Group& g);
-    void give_back(Group& g, std::unique_ptr<Dm2500SheetTables> tables);
-    // The files of g's layers in sheet; on a worker thread.
-    std::unique_ptr<Dm2500SheetTables> read_group(const Dm2500Sheet& sheet, Group& g);
+    // Tables planned for g's layers.
+    std::unique_ptr<Dm2500SheetTables> new_tables(const Group& g) const;
+    // The files of g's layers in sheet; on a worker thread (the readers, one
+    // per thread at a time, are kept for the next group).
+    std::unique_ptr<Dm2500SheetTables> read_group(const Dm2500Sheet& sheet, const Group& g);
     void write_sheet(Output& o, const Dm2500Sheet& sheet);
 
     // Operations on the tables being written (tables_), into the output's set.
@@ -124,7 +122,7 @@ private:
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<Group> groups_;
     const Dm2500SheetTables* tables_ = nullptr;  // of the sheet and group being written
-    std::mutex spare_mutex_;                     // spare tables and readers
+    std::mutex spare_mutex_;                     // for spare_readers_
     std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
     PolygonRings rings_;
 };
