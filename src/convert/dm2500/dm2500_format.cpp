@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/common/field_number.h"
+#include "platform/cp932.h"
 
 namespace grivlet {
 
@@ -111,6 +112,11 @@ std::string_view ValueList::next() {
     const std::string_view v = rest_.substr(0, comma);
     rest_.remove_prefix(comma + 1);
     return v;
+}
+
+void dm2500_split_values(std::string_view list, std::vector<std::string_view>& out) {
+    ValueList values(list);
+    while (!values.exhausted()) out.push_back(drop_half_character(values.next()));
 }
 
 }  // namespace grivlet

@@ -64,10 +64,6 @@ void define_fields(ShapeWriter& w, const std::vector<Dm2500Field>& fields) {
     for (const Dm2500Field& f : fields) w.define_field(f.name, f.type, f.width, f.decimals);
 }
 
-// The next attribute value; a value that ends in half a double-byte
-// character (a damaged file) loses that byte.
-std::string_view next_value(ValueList& values) { return drop_half_character(values.next()); }
-
 // Table rows go through ShapeWriter::write_attributes, whose result (the
 // values too wide for their fields) the writer also counts per field;
 // close_table logs those counts, so each row's count needs no second report.
@@ -148,7 +144,7 @@ void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
     set_text(w.fields[0].value, sheet.name);
     for (const ArcRecord& a : t.arcs) {
         if (!written_as_line(a)) continue;
-        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_text(w.fields[1].value, a.label);
         set_int(w.fields[2].value, a.tag);
         set_int(w.fields[3].value, o.arc_base + a.number);
         w.write_line(header_for(t.points.data() + a.first, a.count, kShapePolyline), t.points.data() + a.first);
@@ -220,7 +216,9 @@ void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
         if (arc.code != code) o.log.addf(false, t.line_code.c_str(), p, code, id);
         set_text(w.fields[0].value, sheet.name);
         set_int(w.fields[1].value, o.arc_base + arc.number);
-        ValueList values(dm2500_value_list(line));
+        road_values_.clear();
+        dm2500_split_values(dm2500_value_list(line), road_values_);
+        SplitValues values(road_values_.data(), road_values_.size());
         fill_slots(w, 2, n, values);
         if (!w.fields[2].value.empty()) w.write_attributes();
     }
@@ -246,36 +244,22 @@ bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     return true;
 }
 
-bool Dm2500Job::fetch(const Output& o, int id, int& n, std::string_view& values) const {
-    n = 0;
-    values = {};
-    const std::int64_t at = tables_->index(o.reads.index).lines.find(id);
-    if (at < 0) return false;
-    const std::string_view line = trim_right(tables_->text(o.reads.text).line(static_cast<std::size_t>(at)));
-    CommaFields f(line.empty() ? line : line.substr(1));
-    f.next_int();
-    f.next_int();
-    n = f.next_int();
-    values = dm2500_value_list(line);
-    return true;
-}
-
-void Dm2500Job::fill_slots(ShapeWriter& w, int first, int n, ValueList& values) {
+void Dm2500Job::fill_slots(ShapeWriter& w, int first, int n, SplitValues& values) {
     const int slots = w.declared_field_count();
     for (int i = first; i < slots; ++i) {
         if (i - first < n)
-            set_text(w.fields[i].value, next_value(values));
+            set_text(w.fields[i].value, values.next());
         else
             w.fields[i].value.clear();
     }
 }
 
-bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values) {
+bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, SplitValues& values) {
     // Each further group of `repeat` values is one more record of the same
     // geometry; a list that ends before its count ends the records.
     if (repeat <= 0 || consumed >= n || values.exhausted()) return false;
     const int slots = w.declared_field_count();
-    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(w.fields[i].value, next_value(values));
+    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(w.fields[i].value, values.next());
     return true;
 }
 
@@ -298,6 +282,7 @@ void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id
 
 void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter) {
     if (!check_attributes(o, Kind::kLine, filter)) return;
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     const Dm2500ArcTable& t = tables_->arcs(o.reads.arcs);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
@@ -305,11 +290,10 @@ void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int f
     for (const ArcRecord& a : t.arcs) {
         if (!passes(filter, a.code) || !written_as_line(a)) continue;
         int n = 0;
-        std::string_view list;
-        fetch(o, a.id, n, list);
-        ValueList values(list);
+        SplitValues values;
+        attributes.find(a.id, n, values);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_text(w.fields[1].value, a.label);
         set_int(w.fields[2].value, a.tag);
         set_int(w.fields[3].value, o.arc_base + a.number);
         fill_slots(w, 4, n, values);
@@ -321,16 +305,16 @@ void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int f
 
 void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
     if (!check_attributes(o, Kind::kPoint, 0)) return;
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     const int repeat = o.def->repeat;
     for (const FeatureRecord& r : tables_->features(o.reads.features).features) {
         int n = 0;
-        std::string_view list;
-        fetch(o, r.id, n, list);
-        ValueList values(list);
+        SplitValues values;
+        attributes.find(r.id, n, values);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_text(w.fields[1].value, r.label);
         set_int(w.fields[2].value, o.feature_base + r.number);
         fill_slots(w, 3, n, values);
         w.write_point(r.x, r.y);
@@ -344,6 +328,7 @@ void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
 void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
     const Dm2500Layer& def = *o.def;
     if (!check_attributes(o, Kind::kPolygon, def.filter)) return;
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     const JobTexts& t = texts();
     const std::string& p = tables_->text(o.reads.text).path_text;
     const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
@@ -353,8 +338,8 @@ void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
     for (const FeatureRecord& r : polygons.features) {
         if (!passes(def.filter, r.code)) continue;
         int n = 0;
-        std::string_view list;
-        fetch(o, r.id, n, list);
+        SplitValues values;
+        attributes.find(r.id, n, values);
         const auto result = rings_.assemble(polygons.references.data() + r.ref_first, r.ref_count, arcs);
         if (result != PolygonRings::Result::kClosed) {
             o.log.addf(false, (result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
@@ -362,9 +347,8 @@ void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
             continue;
         }
         ShapeHeader header = rings_.header();
-        ValueList values(list);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_text(w.fields[1].value, r.label);
         set_int(w.fields[2].value, o.feature_base + r.number);
         fill_slots(w, 3, n, values);
         if (def.reference_slot >= 3 && def.reference_slot < slots)

@@ -104,14 +104,12 @@ private:
     // The attribute file's log lines for a layer of kind and filter; false
     // when the file could not be opened (the layer writes nothing then).
     bool check_attributes(Output& o, Kind kind, int filter);
-    // The line of id (false: none): its count n and value list.
-    bool fetch(const Output& o, int id, int& n, std::string_view& values) const;
     // Slots first.. of the writer: the next value for each of the n values,
     // empty beyond them.
-    static void fill_slots(ShapeWriter& w, int first, int n, ValueList& values);
+    static void fill_slots(ShapeWriter& w, int first, int n, SplitValues& values);
     // The next group of repeat values into the last slots; false when no
     // further record is due.
-    static bool next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values);
+    static bool next_group(ShapeWriter& w, int& consumed, int n, int repeat, SplitValues& values);
     void resolve_reference(Output& o, std::string& slot, int code, int id) const;
 
     Progress& progress_;
@@ -124,6 +122,7 @@ private:
     const Dm2500SheetTables* tables_ = nullptr;  // of the sheet and group being written
     std::mutex spare_mutex_;                     // for spare_readers_
     std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
+    std::vector<std::string_view> road_values_;  // of the road name line being written
     PolygonRings rings_;
 };
 

@@ -63,7 +63,7 @@ std::int64_t Dm2500IdIndex::search(int id) const {
 }
 
 void copy_label(char (&label)[6], std::string_view line) {
-    const std::size_t n = std::min<std::size_t>(5, line.size());
+    const std::size_t n = drop_half_character(line.substr(0, std::min<std::size_t>(5, line.size()))).size();
     std::copy_n(line.data(), n, label);
     label[n] = '\0';
 }

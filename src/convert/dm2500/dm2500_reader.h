@@ -71,7 +71,7 @@ private:
 };
 
 struct ArcRecord {
-    char label[6] = {};  // "L" + four-digit code
+    char label[6] = {};  // "L" + four-digit code (copy_label)
     int code = 0;
     int id = 0;
     int number = 0;  // running number
@@ -213,7 +213,8 @@ private:
     std::string path_text_;
 };
 
-// A record line's label: its first five bytes (fewer when the line is shorter).
+// A record line's label: its first five bytes (fewer when the line is
+// shorter, or when the fifth is the first half of a double-byte character).
 void copy_label(char (&label)[6], std::string_view line);
 
 }  // namespace grivlet

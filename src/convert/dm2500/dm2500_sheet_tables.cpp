@@ -98,6 +98,7 @@ void Dm2500SheetTables::build_index(IndexSlot& slot) {
     const Dm2500TextTable& text = texts_[static_cast<std::size_t>(slot.text)].table;
     const bool geometry_read = slot.on_arcs ? arcs(slot.geometry).ok : features(slot.geometry).ok;
     if (!text.opened || !geometry_read) return;
+    out.parsed.resize(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::string_view line = text.line(i);
         CommaFields f(line.empty() ? line : line.substr(1));
@@ -111,8 +112,28 @@ void Dm2500SheetTables::build_index(IndexSlot& slot) {
         const int own = slot.on_arcs ? arcs(slot.geometry).arcs[at].code : features(slot.geometry).features[at].code;
         if (own != code) out.unmatched.push_back({code, id, false});
         out.lines.add(id, static_cast<std::int64_t>(i));
+        Dm2500AttributeIndex::Line& parsed = out.parsed[i];
+        const std::string_view trimmed = trim_right(line);
+        CommaFields counted(trimmed.empty() ? trimmed : trimmed.substr(1));
+        counted.next_int();
+        counted.next_int();
+        parsed.n = counted.next_int();
+        parsed.first = static_cast<std::uint32_t>(out.values.size());
+        dm2500_split_values(dm2500_value_list(trimmed), out.values);
+        parsed.count = static_cast<std::uint32_t>(out.values.size()) - parsed.first;
     }
     out.lines.finish();
+}
+
+bool Dm2500AttributeIndex::find(int id, int& n, SplitValues& out) const {
+    n = 0;
+    out = SplitValues();
+    const std::int64_t at = lines.find(id);
+    if (at < 0) return false;
+    const Line& l = parsed[static_cast<std::size_t>(at)];
+    n = l.n;
+    out = SplitValues(values.data() + l.first, l.count);
+    return true;
 }
 
 }  // namespace grivlet

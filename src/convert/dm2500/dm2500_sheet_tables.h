@@ -30,11 +30,23 @@ struct Dm2500AttributeIndex {
         int id = 0;
         bool missing = false;
     };
-    Dm2500IdIndex lines;  // ID -> line number; of equal IDs the last line
+    // A line's count n and its values (in values), parsed once for every
+    // layer and record that looks the line up.
+    struct Line {
+        int n = 0;
+        std::uint32_t first = 0, count = 0;
+    };
+    Dm2500IdIndex lines;       // ID -> line number; of equal IDs the last line
+    std::vector<Line> parsed;  // by line number
+    std::vector<std::string_view> values;  // views into the text table's bytes
     std::vector<Unmatched> unmatched;
 
+    // The count and values of the line of id; false (n 0, no values) when none.
+    bool find(int id, int& n, SplitValues& out) const;
     void clear() {
         lines.clear();
+        parsed.clear();
+        values.clear();
         unmatched.clear();
     }
 };
