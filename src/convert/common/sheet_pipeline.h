@@ -72,7 +72,8 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, st
         }
     };
 
-    const std::size_t workers = std::min(static_cast<std::size_t>(jobs), count);
+    // No more workers than sheets may be in flight: any beyond would only wait.
+    const std::size_t workers = std::min({static_cast<std::size_t>(jobs), count, window});
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);

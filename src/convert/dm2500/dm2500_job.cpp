@@ -331,35 +331,35 @@ void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
     const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     const JobTexts& t = texts();
     const std::string& p = tables_->text(o.reads.text).path_text;
-    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
     const Dm2500FeatureTable& polygons = tables_->features(o.reads.features);
+    const Dm2500PolygonShapes& shapes = tables_->shapes(o.reads.features);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
-    for (const FeatureRecord& r : polygons.features) {
+    for (std::size_t i = 0; i < polygons.features.size(); ++i) {
+        const FeatureRecord& r = polygons.features[i];
         if (!passes(def.filter, r.code)) continue;
         int n = 0;
         SplitValues values;
         attributes.find(r.id, n, values);
-        const auto result = rings_.assemble(polygons.references.data() + r.ref_first, r.ref_count, arcs);
-        if (result != PolygonRings::Result::kClosed) {
-            o.log.addf(false, (result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
+        const Dm2500PolygonShapes::Shape& s = shapes.shapes[i];
+        if (s.result != PolygonRings::Result::kClosed) {
+            o.log.addf(false, (s.result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
                        p.c_str(), r.code, r.id);
             continue;
         }
-        ShapeHeader header = rings_.header();
         set_text(w.fields[0].value, sheet.name);
         set_text(w.fields[1].value, r.label);
         set_int(w.fields[2].value, o.feature_base + r.number);
         fill_slots(w, 3, n, values);
         if (def.reference_slot >= 3 && def.reference_slot < slots)
             resolve_reference(o, w.fields[def.reference_slot].value, r.code, r.id);
-        std::vector<ShapePoint>& points = rings_.points();
-        const int parts = header.part_count;
-        ShapeWriter::orient_rings(header, parts, rings_.part_starts().data(), points.data());
-        w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+        const int parts = s.header.part_count;
+        const int* starts = shapes.part_starts.data() + s.first_part;
+        const ShapePoint* points = shapes.points.data() + s.first_point;
+        w.write_polygon(s.header, parts, starts, points);
         for (int consumed = slots - 3; next_group(w, consumed, n, def.repeat, values);) {
             set_int(w.fields[2].value, o.feature_base + r.number);
-            w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+            w.write_polygon(s.header, parts, starts, points);
         }
     }
 }

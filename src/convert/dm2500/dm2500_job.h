@@ -123,7 +123,6 @@ private:
     std::mutex spare_mutex_;                     // for spare_readers_
     std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
     std::vector<std::string_view> road_values_;  // of the road name line being written
-    PolygonRings rings_;
 };
 
 }  // namespace grivlet

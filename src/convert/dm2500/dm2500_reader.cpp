@@ -52,6 +52,7 @@ void Dm2500IdIndex::finish() {
     direct_.assign(static_cast<std::size_t>(span), -1);
     // In sorted order, so that of equal IDs the last added wins.
     for (const auto& [id, value] : entries_) direct_[static_cast<std::size_t>(id - first_)] = value;
+    std::vector<std::pair<int, int>>().swap(entries_);  // the tables wait to be written: no memory kept idle
 }
 
 std::int64_t Dm2500IdIndex::search(int id) const {
@@ -202,7 +203,7 @@ bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem
         const int n = f.next_int();
         a.number = ++out.numbered;
         a.first = static_cast<int>(out.points.size());
-        out.index.add(a.id, static_cast<std::int64_t>(out.arcs.size()));
+        out.index.add(a.id, static_cast<int>(out.arcs.size()));
         for (int k = 0; k < n; ++k) {
             if (out.points.size() >= Dm2500Limits::kArcPoints) {
                 out.problems.add(false, path_text_ + t.too_many_points);
@@ -261,7 +262,7 @@ bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesyste
             return false;
         }
         n.number = ++out.numbered;
-        out.index.add(n.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(n.id, static_cast<int>(out.features.size()));
         out.features.push_back(n);
     }
     in_.close();
@@ -301,7 +302,7 @@ bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesyst
         FeatureRecord pt;
         int unused = 0;
         read_feature_line(sheet, line, false, pt, unused, out.numbered);
-        out.index.add(pt.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(pt.id, static_cast<int>(out.features.size()));
         out.features.push_back(pt);
     }
     in_.close();
@@ -352,7 +353,7 @@ bool Dm2500Reader::read_polygon_file(const Dm2500Sheet& sheet, const std::filesy
         pg.ref_count = static_cast<int>(out.references.size()) - pg.ref_first;
         // Only a polygon that is kept enters the index: a dropped one leaves
         // no ID behind that points at another polygon's slot.
-        out.index.add(pg.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(pg.id, static_cast<int>(out.features.size()));
         out.features.push_back(pg);
     }
     in_.close();

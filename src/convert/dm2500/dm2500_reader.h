@@ -50,7 +50,8 @@ public:
         entries_.clear();
         direct_.clear();
     }
-    void add(int id, std::int64_t value) { entries_.emplace_back(id, value); }
+    // value: a table position or line number (not negative).
+    void add(int id, int value) { entries_.emplace_back(id, value); }
     void finish();
     // The value of id; -1 when id is not in the index.
     std::int64_t find(int id) const {
@@ -60,13 +61,12 @@ public:
         }
         return search(id);
     }
-    std::size_t size() const { return entries_.size(); }
 
 private:
     std::int64_t search(int id) const;
 
-    std::vector<std::pair<int, std::int64_t>> entries_;
-    std::vector<std::int64_t> direct_;  // value by ID - first_ (-1: none); empty when the IDs lie far apart
+    std::vector<std::pair<int, int>> entries_;  // sorted by finish(); given up when direct_ is made
+    std::vector<int> direct_;  // value by ID - first_ (-1: none); empty when the IDs lie far apart
     std::int64_t first_ = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #include "convert/dm2500/dm2500_layers.h"
 #include "convert/dm2500/dm2500_reader.h"
+#include "convert/dm2500/polygon_rings.h"
 
 namespace grivlet {
 
@@ -51,6 +52,27 @@ struct Dm2500AttributeIndex {
     }
 };
 
+// The polygons of a polygon file as rings ready to write: assembled over the
+// arc file read before and put in shapefile order and orientation, once for
+// every layer that writes them (only those whose code some layer writes).
+struct Dm2500PolygonShapes {
+    struct Shape {
+        PolygonRings::Result result = PolygonRings::Result::kUnclosed;  // not assembled
+        ShapeHeader header;
+        std::size_t first_point = 0;  // in points
+        std::size_t first_part = 0;   // in part_starts
+    };
+    std::vector<Shape> shapes;  // by position in the feature table
+    std::vector<ShapePoint> points;
+    std::vector<int> part_starts;
+
+    void clear() {
+        shapes.clear();
+        points.clear();
+        part_starts.clear();
+    }
+};
+
 // The tables a layer reads, as slots of Dm2500SheetTables (-1: none).
 struct Dm2500Reads {
     int arcs = -1;
@@ -71,6 +93,8 @@ public:
     const Dm2500FeatureTable& features(int slot) const { return features_[static_cast<std::size_t>(slot)].table; }
     const Dm2500TextTable& text(int slot) const { return texts_[static_cast<std::size_t>(slot)].table; }
     const Dm2500AttributeIndex& index(int slot) const { return indexes_[static_cast<std::size_t>(slot)].table; }
+    // Of a polygon file's slot.
+    const Dm2500PolygonShapes& shapes(int slot) const { return features_[static_cast<std::size_t>(slot)].shapes; }
 
     // Whether a layer's geometry files were read whole (each is read only
     // when the one before was).
@@ -86,6 +110,8 @@ private:
         char kind = 'N';       // 'N' nodes, 'P' points, 'A' polygons
         int arcs = -1;         // polygons: the arc file read before
         Dm2500FeatureTable table;
+        std::vector<int> filters;     // polygons: the codes the layers write (0: every one)
+        Dm2500PolygonShapes shapes;   // polygons
     };
     struct TextFile {
         std::string name;
@@ -99,12 +125,14 @@ private:
     };
 
     void build_index(IndexSlot& slot);
+    void assemble(FeatureFile& f);
 
     std::vector<ArcFile> arcs_;
     std::vector<FeatureFile> features_;
     std::vector<TextFile> texts_;
     std::vector<IndexSlot> indexes_;
     std::vector<Dm2500Reads> planned_;
+    PolygonRings rings_;
 };
 
 }  // namespace grivlet
