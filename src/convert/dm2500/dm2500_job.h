@@ -7,9 +7,10 @@
 // describing the arc, point or polygon of that ID. Connection file body:
 //   arc ID "," start node ID "," end node ID
 //
-// Dm2500Job holds the run's sheet table, one sheet's tables (read once for
-// every layer) and an output set per layer; its operations write the current
-// sheet's tables into a layer's set. run_dm2500 is the whole run.
+// Dm2500Job holds the run's sheet table and an output set per layer; the
+// tables of a sheet folder are read on worker threads (once for every layer
+// reading them) and its operations write the tables of the folder in turn
+// into a layer's set. run_dm2500 is the whole run.
 #pragma once
 
 #include <array>
