@@ -2,11 +2,12 @@
 # grivlet-cli converting a generated 1:2,500 folder (25 sheets, about 105 MB of
 # record files, 20 building images of 6 MB) against cat of the same input
 # bytes, measured side by side in one run: the record layers (1 to 22) against
-# cat of the record files, the image layer (23) against cat of the images;
+# cat of the record files, with --jobs 1 and --jobs 2, each with the .qix
+# index and with --no-index; the image layer (23) against cat of the images;
 # cat writes into a file on the same disk. RUNS rounds (default 3), the
 # commands interleaved in each; the best wall and CPU (user + system) times
 # count. Prints the times, the ratios (target: within 4x of cat for the record
-# files) and the peak memory (target: below 64 MB).
+# files) and the peak memory of each (target: below 64 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
@@ -36,31 +37,40 @@ layers=()
 for n in $(seq 22); do layers+=(--layer "$n"); done
 runs=${RUNS:-3}
 least() { awk -v a="$1" -v b="$2" 'BEGIN{print (a=="" || b<a) ? b : a}'; }
-bc=""; cc=""; bg=""; cg=""; bic=""; cic=""; big=""; cig=""; peak=0
+most() { [ "$2" -gt "$1" ] && echo "$2" || echo "$1"; }
+# The record-layer variants: name and extra options.
+variants=("jobs 1" "jobs 2" "jobs 1 --no-index" "jobs 2 --no-index")
+declare -A wall cpu peak
+bc=""; cc=""; bic=""; cic=""; big=""; cig=""; ipeak=0
 for i in $(seq "$runs"); do
-  rm -f "$copy"; rm -rf "$out"
+  rm -f "$copy"
   read -r t c _ < <("$measure" measure /bin/sh -c "find \"$data\" -type f ! -name '*.IMG' -print0 | sort -z | xargs -0 cat > \"$copy\"")
   bc=$(least "$bc" "$t"); cc=$(least "$cc" "$c")
-  read -r t c rss < <("$measure" measure "$cli" convert 2500 "$data" "$out" --quiet "${layers[@]}")
-  bg=$(least "$bg" "$t"); cg=$(least "$cg" "$c"); [ "$rss" -gt "$peak" ] && peak=$rss
-  rm -f "$copy"; rm -rf "$out"
+  rm -f "$copy"
+  for v in "${variants[@]}"; do
+    rm -rf "$out"
+    # shellcheck disable=SC2086
+    read -r t c rss < <("$measure" measure "$cli" convert 2500 "$data" "$out" --quiet "${layers[@]}" --$v)
+    wall[$v]=$(least "${wall[$v]:-}" "$t"); cpu[$v]=$(least "${cpu[$v]:-}" "$c"); peak[$v]=$(most "${peak[$v]:-0}" "$rss")
+  done
+  rm -rf "$out"
   read -r t c _ < <("$measure" measure /bin/sh -c "find \"$data\" -type f -name '*.IMG' -print0 | sort -z | xargs -0 cat > \"$copy\"")
   bic=$(least "$bic" "$t"); cic=$(least "$cic" "$c")
   read -r t c rss < <("$measure" measure "$cli" convert 2500 "$data" "$out" --quiet --layer 23)
-  big=$(least "$big" "$t"); cig=$(least "$cig" "$c"); [ "$rss" -gt "$peak" ] && peak=$rss
+  big=$(least "$big" "$t"); cig=$(least "$cig" "$c"); ipeak=$(most "$ipeak" "$rss")
 done
 echo "image output: $(ls "$out" | grep -c '\.TIF$') TIFF files, $(cat "$out"/*.TIF | wc -c) bytes"
-awk -v c="$bc" -v cc="$cc" -v g="$bg" -v cg="$cg" -v ic="$bic" -v icc="$cic" -v ig="$big" -v icg="$cig" \
-    -v rb="$rbytes" -v ib="$ibytes" -v p="$peak" -v runs="$runs" '
-  function r(a, b) { return a / (b > 0 ? b : 0.001) }
-  BEGIN {
-  printf "record files: cat > file  %7.3f s wall %7.3f s cpu  %8.1f MB/s\n", c, cc, rb/c/1e6;
-  printf "record files: grivlet-cli %7.3f s wall %7.3f s cpu  %8.1f MB/s\n", g, cg, rb/g/1e6;
-  printf "record files: ratio       %7.2f wall  %7.2f cpu  (target <= 4)\n", r(g, c), r(cg, cc);
-  printf "images:       cat > file  %7.3f s wall %7.3f s cpu  %8.1f MB/s\n", ic, icc, ib/ic/1e6;
-  printf "images:       grivlet-cli %7.3f s wall %7.3f s cpu  %8.1f MB/s\n", ig, icg, ib/ig/1e6;
-  printf "images:       ratio       %7.2f wall  %7.2f cpu\n", r(ig, ic), r(icg, icc);
-  printf "peak memory grivlet-cli:  %7.1f MB (target < 64)\n", p/1024;
-  printf "(best of %d interleaved rounds; cpu = user + system)\n", runs;
-}'
+r() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 0.001) }'; }
+printf 'record files: %-22s %7.3f s wall %7.3f s cpu  %8.1f MB/s\n' "cat > file" "$bc" "$cc" \
+  "$(awk -v b="$rbytes" -v t="$bc" 'BEGIN { print b / t / 1e6 }')"
+for v in "${variants[@]}"; do
+  printf 'record files: %-22s %7.3f s wall %7.3f s cpu  ratio %5s wall %5s cpu  peak %6.1f MB\n' "--$v" \
+    "${wall[$v]}" "${cpu[$v]}" "$(r "${wall[$v]}" "$bc")" "$(r "${cpu[$v]}" "$cc")" \
+    "$(awk -v p="${peak[$v]}" 'BEGIN { print p / 1024 }')"
+done
+echo "(record-file targets: ratio <= 4 to cat, peak < 64 MB)"
+printf 'images:       %-22s %7.3f s wall %7.3f s cpu\n' "cat > file" "$bic" "$cic"
+printf 'images:       %-22s %7.3f s wall %7.3f s cpu  ratio %5s wall %5s cpu  peak %6.1f MB\n' "grivlet-cli" \
+  "$big" "$cig" "$(r "$big" "$bic")" "$(r "$cig" "$cic")" "$(awk -v p="$ipeak" 'BEGIN { print p / 1024 }')"
+echo "(best of $runs interleaved rounds; cpu = user + system)"
 rm -f "$copy"

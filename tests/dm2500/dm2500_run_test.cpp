@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/cp932.h"
 #include "support/ogr_read.h"
 #include "support/test_support.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 namespace {
@@ -171,6 +173,77 @@ TEST_F(Dm2500Run, UnclosedPolygonIsReportedAndLeftOut) {
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].fields.at("ID"), "2");
     EXPECT_EQ(log_text(), (s / "MIZU" / "MIZU.ATR").string() + " :: CODE=5101 , ID=1 ポリゴンが閉じていません。\r\n");
+}
+
+// Sheets are read folder by folder on worker threads and written here in
+// order: the progress texts and steps, the error log and every output file
+// are those of one thread, for sheets with problems in several folders.
+TEST_F(Dm2500Run, AnyJobsGiveTheSameProgressLogAndFiles) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "09AB00" + std::to_string(i + 1);
+        names.push_back(name);
+        const fs::path s = add_sheet(name);
+        write_records(s / "ROAD" / "ROADNTWK.ARC", 1, arc(2101, 0, 1, {{0, 0}, {5, 5 + i}}));
+        write_records(s / "ROAD" / "ROAD.ATR", 1, {"L2101,1,1,道" + std::to_string(i)});
+        write_records(s / "MIZU" / "MIZU.ARC", 2,
+                      cat({arc(5101, 0, 1, {{0, 0}, {0, 10}, {10, 10}}), arc(5101, 0, 2, {{10, 10}, {0, 0}})}));
+        // Sheet 2: one polygon does not close; sheet 3: no attribute file.
+        write_records(s / "MIZU" / "MIZU.PGN", 2,
+                      cat({polygon(5101, 1, {1, i == 1 ? -2 : 2}), polygon(5101, 2, {1, 2})}));
+        if (i != 2) write_records(s / "MIZU" / "MIZU.ATR", 1, {"A5101,2,1,池" + std::to_string(i)});
+    }
+    struct Run {
+        std::vector<ProgressState> progress;
+        std::string log;
+        std::map<std::string, std::string> files;
+    };
+    const auto convert = [&](int jobs) {
+        OutputOptions options;
+        options.jobs = jobs;
+        ScopedOutputOptions scoped(options);
+        test::TempDir out;
+        RecordingHost host;
+        Dm2500Request r;
+        r.sheet_names = names;
+        for (int l : {1, 4, 5, 12}) r.layer_on[static_cast<std::size_t>(l - 1)] = 1;
+        r.layer_names[0] = "road";
+        r.layer_names[3] = "gyosei";
+        r.layer_names[4] = "si_tyo";
+        r.layer_names[11] = "mizu";
+        r.input_folder = in_.path();
+        r.output_folder = out.path();
+        r.zone = 9;
+        EXPECT_TRUE(run_dm2500(r, host));
+        Run result;
+        result.progress = host.progress_updates;
+        for (const auto& e : fs::directory_iterator(out.path()))
+            result.files[e.path().filename().string()] = test::read_file(e.path());
+        result.log = cp932_to_utf8(result.files["errorlog.txt"]);
+        return result;
+    };
+    const Run one = convert(1);
+    EXPECT_NE(one.log.find("ポリゴンが閉じていません"), std::string::npos) << one.log;
+    EXPECT_NE(one.log.find((sheet("09AB003") / "MIZU" / "MIZU.ATR").string()), std::string::npos) << one.log;
+    EXPECT_EQ(one.files.count("mizu.shp"), 1u);
+    ASSERT_FALSE(one.progress.empty());
+    EXPECT_EQ(one.progress.back().bar, 100);
+    for (const int jobs : {2, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const Run many = convert(jobs);
+        EXPECT_EQ(many.log, one.log);
+        ASSERT_EQ(many.progress.size(), one.progress.size());
+        for (std::size_t i = 0; i < one.progress.size(); ++i) {
+            EXPECT_EQ(many.progress[i].message, one.progress[i].message) << i;
+            EXPECT_EQ(many.progress[i].item, one.progress[i].item) << i;
+            EXPECT_EQ(many.progress[i].bar, one.progress[i].bar) << i;
+        }
+        ASSERT_EQ(many.files.size(), one.files.size());
+        for (const auto& [name, bytes] : one.files) {
+            const auto it = many.files.find(name);
+            EXPECT_TRUE(it != many.files.end() && it->second == bytes) << name;
+        }
+    }
 }
 
 TEST_F(Dm2500Run, ImagesOfSheetsWithoutAnImageOrAZone) {

@@ -147,5 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// 1:2,500 sheets read folder group by folder group on the workers: a folder of
+// many sheets, damaged so that the error log has lines from several sheets
+// and layers (a missing attribute file, a polygon file that ends early, a
+// sheet without its GYOUSEI.ARC), gives the same files and log with any jobs.
+TEST(JobsSameOutput, Dm2500SheetsWithProblems) {
+    TempDir dir;
+    const fs::path in = dir / "in";
+    generate("large_dm2500_gen", {"gen", in.string(), "7", "300", "0"});
+    std::vector<fs::path> sheets;
+    for (const auto& e : fs::directory_iterator(in))
+        if (e.is_directory()) sheets.push_back(e.path());
+    std::sort(sheets.begin(), sheets.end());
+    ASSERT_EQ(sheets.size(), 7u);
+    ASSERT_TRUE(fs::remove(sheets[1] / "MIZU" / "MIZU.ATR"));
+    const fs::path polygons = sheets[2] / "GAIKU" / "GAIKU.PGN";
+    fs::resize_file(polygons, fs::file_size(polygons) / 2);
+    ASSERT_TRUE(fs::remove(sheets[4] / "GYOUSEI" / "GYOUSEI.ARC"));
+
+    const Converted one = convert("2500", in, dir, {}, 1);
+    EXPECT_EQ(one.exit_code, 1);
+    const auto log = one.files.find("errorlog.txt");
+    ASSERT_NE(log, one.files.end());
+    for (const fs::path& damaged : {sheets[1], sheets[2], sheets[4]})
+        EXPECT_NE(log->second.find(damaged.filename().string()), std::string::npos) << damaged;
+    expect_same_output("2500", in, {}, {2, 3});
+}
+
 }  // namespace
 }  // namespace grivlet

@@ -3,6 +3,7 @@
 // turn, one thread for jobs 1; and the notes a read carries to its turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -150,25 +151,46 @@ TEST(SheetPipeline, FailureArrivesInItsTurnAndStopsTheRun) {
 }
 
 // A slow caller (writing outputs) holds the workers back: they never run
-// further ahead than the window.
+// further ahead than the window, the default one or one given.
 TEST(SheetPipeline, SlowUseKeepsReadsWithinTheWindow) {
     constexpr int kJobs = 3;
-    std::atomic<std::size_t> read_up_to{0};
-    bool ahead_too_far = false;
-    run_sheets_in_order<Read>(
-        30, kJobs,
-        [&](std::size_t i) {
-            std::size_t m = read_up_to;
-            while (i + 1 > m && !read_up_to.compare_exchange_weak(m, i + 1)) {}
-            return made(i);
-        },
-        [&](std::size_t i, Read&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (read_up_to > i + 1 + sheet_pipeline_window(kJobs)) ahead_too_far = true;
-            return true;
-        });
-    EXPECT_FALSE(ahead_too_far);
-    EXPECT_EQ(read_up_to.load(), 30u);
+    for (const std::size_t given : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+        const std::size_t window = given == 0 ? sheet_pipeline_window(kJobs) : given;
+        SCOPED_TRACE("window " + std::to_string(window));
+        std::atomic<std::size_t> read_up_to{0};
+        std::atomic<int> in_flight{0}, most_in_flight{0}, reading{0}, most_reading{0};
+        bool ahead_too_far = false;
+        std::vector<std::size_t> used;
+        const bool all = run_sheets_in_order<Read>(
+            30, kJobs,
+            [&](std::size_t i) {
+                const int now = ++in_flight;
+                for (int m = most_in_flight; now > m && !most_in_flight.compare_exchange_weak(m, now);) {}
+                const int r = ++reading;
+                for (int m = most_reading; r > m && !most_reading.compare_exchange_weak(m, r);) {}
+                std::size_t m = read_up_to;
+                while (i + 1 > m && !read_up_to.compare_exchange_weak(m, i + 1)) {}
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --reading;
+                return made(i);
+            },
+            [&](std::size_t i, Read& r) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (read_up_to > i + 1 + window) ahead_too_far = true;
+                used.push_back(r.sheet);
+                --in_flight;
+                return true;
+            },
+            given);
+        EXPECT_TRUE(all);
+        EXPECT_FALSE(ahead_too_far);
+        EXPECT_LE(most_in_flight, static_cast<int>(window) + 1);
+        // Never more reads at once than the window lets be in flight.
+        EXPECT_LE(most_reading, static_cast<int>(std::min<std::size_t>(window, kJobs)));
+        EXPECT_EQ(read_up_to.load(), 30u);
+        ASSERT_EQ(used.size(), 30u);
+        for (std::size_t i = 0; i < used.size(); ++i) EXPECT_EQ(used[i], i);
+    }
 }
 
 // ---- notes ----------------------------------------------------------------------------

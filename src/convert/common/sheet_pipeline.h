@@ -9,8 +9,9 @@
 // steps: SheetNotes) inside its result.
 //
 // - Bounded: at most sheet_pipeline_window(jobs) sheets are in flight (taken by
-//   a worker and not yet handed to use); with the one use holds, at most
-//   window + 1 results exist at once.
+//   a worker and not yet handed to use), or the window given (a driver whose
+//   results are large keeps fewer); with the one use holds, at most window + 1
+//   results exist at once.
 // - Early stop: use returns false to stop; sheets not yet taken are never read,
 //   the ones being read are finished and dropped. Failures are results: a read
 //   that fails says so in its result, which reaches use in its turn.
@@ -35,9 +36,10 @@ namespace grivlet {
 inline std::size_t sheet_pipeline_window(int jobs) { return 2 * static_cast<std::size_t>(jobs < 1 ? 1 : jobs); }
 
 // Result: movable. read: Result(std::size_t). use: bool(std::size_t, Result&).
+// window: the most sheets in flight (0: sheet_pipeline_window(jobs)).
 // True when every sheet was used, false when use stopped the run.
 template <class Result, class Read, class Use>
-bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use) {
+bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, std::size_t window = 0) {
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             Result r = read(i);
@@ -46,7 +48,7 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use) {
         return true;
     }
 
-    const std::size_t window = sheet_pipeline_window(jobs);
+    if (window == 0) window = sheet_pipeline_window(jobs);
     std::vector<std::optional<Result>> slots(window);  // sheet i waits in slots[i % window]
     std::mutex m;
     std::condition_variable ready;  // a result arrived
@@ -70,7 +72,8 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use) {
         }
     };
 
-    const std::size_t workers = std::min(static_cast<std::size_t>(jobs), count);
+    // No more workers than sheets may be in flight: any beyond would only wait.
+    const std::size_t workers = std::min({static_cast<std::size_t>(jobs), count, window});
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);

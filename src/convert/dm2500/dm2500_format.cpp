@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/common/field_number.h"
+#include "platform/cp932.h"
 
 namespace grivlet {
 
@@ -35,11 +36,23 @@ double dm2500_coordinate(double origin, double relative) {
     return static_cast<double>(static_cast<int>(r)) / 1000.0;
 }
 
+namespace {
+
+// The position of the first comma of text, or its size when there is none.
+// Fields are a few bytes long: looked for here, not by a library call.
+std::size_t comma_in(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] != ',') ++i;
+    return i;
+}
+
+}  // namespace
+
 std::string_view CommaFields::next() {
     if (done_) return {};
-    const auto comma = rest_.find(',');
-    std::string_view f = rest_.substr(0, comma);
-    if (comma == std::string_view::npos) {
+    const std::size_t comma = comma_in(rest_);
+    const std::string_view f = rest_.substr(0, comma);
+    if (comma == rest_.size()) {
         rest_ = {};
         done_ = true;
     } else {
@@ -101,8 +114,8 @@ std::string_view dm2500_value_list(std::string_view line) {
 
 std::string_view ValueList::next() {
     if (exhausted_) return {};
-    const auto comma = rest_.find(',');
-    if (comma == std::string_view::npos) {
+    const std::size_t comma = comma_in(rest_);
+    if (comma == rest_.size()) {
         const std::string_view v = rest_;
         rest_ = {};
         exhausted_ = true;
@@ -111,6 +124,11 @@ std::string_view ValueList::next() {
     const std::string_view v = rest_.substr(0, comma);
     rest_.remove_prefix(comma + 1);
     return v;
+}
+
+void dm2500_split_values(std::string_view list, std::vector<std::string_view>& out) {
+    ValueList values(list);
+    while (!values.exhausted()) out.push_back(drop_half_character(values.next()));
 }
 
 }  // namespace grivlet

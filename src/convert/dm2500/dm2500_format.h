@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grivlet {
 
@@ -73,6 +74,24 @@ public:
 private:
     std::string_view rest_;
     bool exhausted_;
+};
+
+// Every value of a value list in turn, as ValueList gives them, each without
+// a half double-byte character at its end (a damaged file), appended to out.
+void dm2500_split_values(std::string_view list, std::vector<std::string_view>& out);
+
+// Values split beforehand (dm2500_split_values), read one at a time as a
+// ValueList is.
+class SplitValues {
+public:
+    SplitValues() = default;
+    SplitValues(const std::string_view* first, std::size_t count) : next_(first), end_(first + count) {}
+    std::string_view next() { return next_ < end_ ? *next_++ : std::string_view{}; }
+    bool exhausted() const { return next_ >= end_; }
+
+private:
+    const std::string_view* next_ = nullptr;
+    const std::string_view* end_ = nullptr;
 };
 
 }  // namespace grivlet

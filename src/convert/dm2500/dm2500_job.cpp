@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "convert/common/sheet_pipeline.h"
 #include "convert/dm2500/building_image.h"
 #include "convert/dm2500/dm2500_layers.h"
 #include "convert/legacy/field_values.h"
@@ -10,6 +11,7 @@
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -61,10 +63,6 @@ void define_fields(ShapeWriter& w, const std::vector<Dm2500Field>& fields) {
     w.clear_fields(static_cast<int>(fields.size()));
     for (const Dm2500Field& f : fields) w.define_field(f.name, f.type, f.width, f.decimals);
 }
-
-// The next attribute value; a value that ends in half a double-byte
-// character (a damaged file) loses that byte.
-std::string_view next_value(ValueList& values) { return drop_half_character(values.next()); }
 
 // Table rows go through ShapeWriter::write_attributes, whose result (the
 // values too wide for their fields) the writer also counts per field;
@@ -141,12 +139,12 @@ void Dm2500Job::load_sheet_table(const std::filesystem::path& input_folder, cons
 // ---- arcs, nodes, connections -------------------------------------------------------
 
 void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
-    const Dm2500ArcTable& t = tables_.arcs(o.reads.arcs);
+    const Dm2500ArcTable& t = tables_->arcs(o.reads.arcs);
     ShapeWriter& w = o.writer;
     set_text(w.fields[0].value, sheet.name);
     for (const ArcRecord& a : t.arcs) {
         if (!written_as_line(a)) continue;
-        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_text(w.fields[1].value, a.label);
         set_int(w.fields[2].value, a.tag);
         set_int(w.fields[3].value, o.arc_base + a.number);
         w.write_line(header_for(t.points.data() + a.first, a.count, kShapePolyline), t.points.data() + a.first);
@@ -156,7 +154,7 @@ void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
 void Dm2500Job::write_nodes(Output& o, const Dm2500Sheet& sheet) {
     ShapeWriter& w = o.writer;
     set_text(w.fields[0].value, sheet.name);
-    for (const FeatureRecord& n : tables_.features(o.reads.features).features) {
+    for (const FeatureRecord& n : tables_->features(o.reads.features).features) {
         set_int(w.fields[1].value, o.feature_base + n.number);
         set_int(w.fields[2].value, n.tag);
         w.write_point(n.x, n.y);
@@ -165,9 +163,9 @@ void Dm2500Job::write_nodes(Output& o, const Dm2500Sheet& sheet) {
 
 void Dm2500Job::write_connections(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_.text(o.reads.text);
-    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
-    const Dm2500FeatureTable& nodes = tables_.features(o.reads.features);
+    const Dm2500TextTable& in = tables_->text(o.reads.text);
+    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
+    const Dm2500FeatureTable& nodes = tables_->features(o.reads.features);
     const char* p = in.path_text.c_str();
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
@@ -196,8 +194,8 @@ void Dm2500Job::write_connections(Output& o, const Dm2500Sheet& sheet) {
 
 void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_.text(o.reads.text);
-    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
+    const Dm2500TextTable& in = tables_->text(o.reads.text);
+    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
     const char* p = in.path_text.c_str();
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
@@ -218,7 +216,9 @@ void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
         if (arc.code != code) o.log.addf(false, t.line_code.c_str(), p, code, id);
         set_text(w.fields[0].value, sheet.name);
         set_int(w.fields[1].value, o.arc_base + arc.number);
-        ValueList values(dm2500_value_list(line));
+        road_values_.clear();
+        dm2500_split_values(dm2500_value_list(line), road_values_);
+        SplitValues values(road_values_.data(), road_values_.size());
         fill_slots(w, 2, n, values);
         if (!w.fields[2].value.empty()) w.write_attributes();
     }
@@ -229,7 +229,7 @@ void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
 
 bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_.text(o.reads.text);
+    const Dm2500TextTable& in = tables_->text(o.reads.text);
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
         return false;
@@ -237,50 +237,36 @@ bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     const std::string& missing = kind == Kind::kLine ? t.no_line : kind == Kind::kPoint ? t.no_point : t.no_polygon;
     const std::string& other =
         kind == Kind::kLine ? t.line_code : kind == Kind::kPoint ? t.point_code : t.polygon_code;
-    for (const Dm2500AttributeIndex::Unmatched& u : tables_.index(o.reads.index).unmatched)
+    for (const Dm2500AttributeIndex::Unmatched& u : tables_->index(o.reads.index).unmatched)
         if (passes(filter, u.code))
             o.log.addf(false, (u.missing ? missing : other).c_str(), in.path_text.c_str(), u.code, u.id);
     if (!in.complete) o.log.add(false, in.path_text + t.too_few);
     return true;
 }
 
-bool Dm2500Job::fetch(const Output& o, int id, int& n, std::string_view& values) const {
-    n = 0;
-    values = {};
-    const std::int64_t at = tables_.index(o.reads.index).lines.find(id);
-    if (at < 0) return false;
-    const std::string_view line = trim_right(tables_.text(o.reads.text).line(static_cast<std::size_t>(at)));
-    CommaFields f(line.empty() ? line : line.substr(1));
-    f.next_int();
-    f.next_int();
-    n = f.next_int();
-    values = dm2500_value_list(line);
-    return true;
-}
-
-void Dm2500Job::fill_slots(ShapeWriter& w, int first, int n, ValueList& values) {
+void Dm2500Job::fill_slots(ShapeWriter& w, int first, int n, SplitValues& values) {
     const int slots = w.declared_field_count();
     for (int i = first; i < slots; ++i) {
         if (i - first < n)
-            set_text(w.fields[i].value, next_value(values));
+            set_text(w.fields[i].value, values.next());
         else
             w.fields[i].value.clear();
     }
 }
 
-bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values) {
+bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, SplitValues& values) {
     // Each further group of `repeat` values is one more record of the same
     // geometry; a list that ends before its count ends the records.
     if (repeat <= 0 || consumed >= n || values.exhausted()) return false;
     const int slots = w.declared_field_count();
-    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(w.fields[i].value, next_value(values));
+    for (int i = slots - repeat; i < slots; ++i, ++consumed) set_text(w.fields[i].value, values.next());
     return true;
 }
 
 void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id) const {
     const JobTexts& t = texts();
-    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
-    const std::string& p = tables_.text(o.reads.text).path_text;
+    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
+    const std::string& p = tables_->text(o.reads.text).path_text;
     const int arc = dm2500_int(slot);
     const int pos = arcs.position(arc);
     int result = kUnresolved;
@@ -296,18 +282,18 @@ void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id
 
 void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter) {
     if (!check_attributes(o, Kind::kLine, filter)) return;
-    const Dm2500ArcTable& t = tables_.arcs(o.reads.arcs);
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
+    const Dm2500ArcTable& t = tables_->arcs(o.reads.arcs);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     const int reference_slot = o.def->reference_slot;
     for (const ArcRecord& a : t.arcs) {
         if (!passes(filter, a.code) || !written_as_line(a)) continue;
         int n = 0;
-        std::string_view list;
-        fetch(o, a.id, n, list);
-        ValueList values(list);
+        SplitValues values;
+        attributes.find(a.id, n, values);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(a.label));
+        set_text(w.fields[1].value, a.label);
         set_int(w.fields[2].value, a.tag);
         set_int(w.fields[3].value, o.arc_base + a.number);
         fill_slots(w, 4, n, values);
@@ -319,16 +305,16 @@ void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int f
 
 void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
     if (!check_attributes(o, Kind::kPoint, 0)) return;
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     const int repeat = o.def->repeat;
-    for (const FeatureRecord& r : tables_.features(o.reads.features).features) {
+    for (const FeatureRecord& r : tables_->features(o.reads.features).features) {
         int n = 0;
-        std::string_view list;
-        fetch(o, r.id, n, list);
-        ValueList values(list);
+        SplitValues values;
+        attributes.find(r.id, n, values);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_text(w.fields[1].value, r.label);
         set_int(w.fields[2].value, o.feature_base + r.number);
         fill_slots(w, 3, n, values);
         w.write_point(r.x, r.y);
@@ -342,38 +328,38 @@ void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
 void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
     const Dm2500Layer& def = *o.def;
     if (!check_attributes(o, Kind::kPolygon, def.filter)) return;
+    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
     const JobTexts& t = texts();
-    const std::string& p = tables_.text(o.reads.text).path_text;
-    const Dm2500ArcTable& arcs = tables_.arcs(o.reads.arcs);
-    const Dm2500FeatureTable& polygons = tables_.features(o.reads.features);
+    const std::string& p = tables_->text(o.reads.text).path_text;
+    const Dm2500FeatureTable& polygons = tables_->features(o.reads.features);
+    const Dm2500PolygonShapes& shapes = tables_->shapes(o.reads.features);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
-    for (const FeatureRecord& r : polygons.features) {
+    for (std::size_t i = 0; i < polygons.features.size(); ++i) {
+        const FeatureRecord& r = polygons.features[i];
         if (!passes(def.filter, r.code)) continue;
         int n = 0;
-        std::string_view list;
-        fetch(o, r.id, n, list);
-        const auto result = rings_.assemble(polygons.references.data() + r.ref_first, r.ref_count, arcs);
-        if (result != PolygonRings::Result::kClosed) {
-            o.log.addf(false, (result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
+        SplitValues values;
+        attributes.find(r.id, n, values);
+        const Dm2500PolygonShapes::Shape& s = shapes.shapes[i];
+        if (s.result != PolygonRings::Result::kClosed) {
+            o.log.addf(false, (s.result == PolygonRings::Result::kUnclosed ? t.unclosed : t.too_many_points).c_str(),
                        p.c_str(), r.code, r.id);
             continue;
         }
-        ShapeHeader header = rings_.header();
-        ValueList values(list);
         set_text(w.fields[0].value, sheet.name);
-        set_text(w.fields[1].value, drop_half_character(r.label));
+        set_text(w.fields[1].value, r.label);
         set_int(w.fields[2].value, o.feature_base + r.number);
         fill_slots(w, 3, n, values);
         if (def.reference_slot >= 3 && def.reference_slot < slots)
             resolve_reference(o, w.fields[def.reference_slot].value, r.code, r.id);
-        std::vector<ShapePoint>& points = rings_.points();
-        const int parts = header.part_count;
-        ShapeWriter::orient_rings(header, parts, rings_.part_starts().data(), points.data());
-        w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+        const int parts = s.header.part_count;
+        const int* starts = shapes.part_starts.data() + s.first_part;
+        const ShapePoint* points = shapes.points.data() + s.first_point;
+        w.write_polygon(s.header, parts, starts, points);
         for (int consumed = slots - 3; next_group(w, consumed, n, def.repeat, values);) {
             set_int(w.fields[2].value, o.feature_base + r.number);
-            w.write_polygon(header, parts, rings_.part_starts().data(), points.data());
+            w.write_polygon(s.header, parts, starts, points);
         }
     }
 }
@@ -388,13 +374,13 @@ void Dm2500Job::write_sheet(Output& o, const Dm2500Sheet& sheet) {
     int arcs_numbered = 0, features_numbered = 0;
     bool ok = true;
     if (r.arcs >= 0) {
-        const Dm2500ArcTable& t = tables_.arcs(r.arcs);
+        const Dm2500ArcTable& t = tables_->arcs(r.arcs);
         t.problems.replay(def.report, o.log);
         arcs_numbered = t.numbered;
         ok = t.ok;
     }
     if (ok && r.features >= 0) {
-        const Dm2500FeatureTable& t = tables_.features(r.features);
+        const Dm2500FeatureTable& t = tables_->features(r.features);
         t.problems.replay(def.report, o.log);
         features_numbered = t.numbered;
         ok = t.ok;
@@ -428,13 +414,67 @@ void Dm2500Job::add_output(const Dm2500Layer& def, int step, const std::filesyst
     define_fields(o->writer, def.fields);
     const bool table_only = def.shape_type == 0;
     o->created = table_only ? o->writer.create_table_only(base) : o->writer.create(base, def.shape_type);
-    if (o->created)
-        o->reads = tables_.plan(def);
-    else if (def.op == Dm2500Op::kRoadNames)
-        o->log.add(false, t.road_table_failed);
-    else
-        o->log.add(false, t.set_failed_head + J(def.label) + t.set_failed_tail);
+    if (!o->created) {
+        if (def.op == Dm2500Op::kRoadNames)
+            o->log.add(false, t.road_table_failed);
+        else
+            o->log.add(false, t.set_failed_head + J(def.label) + t.set_failed_tail);
+    }
     outputs_.push_back(std::move(o));
+}
+
+namespace {
+
+// The sheet folder a layer's files lie in ("GYOUSEI" of "GYOUSEI/SI_TYO.PGN").
+std::string_view layer_folder(const Dm2500Layer& def) {
+    const std::string_view first = !def.files.empty() ? def.files.front() : def.attributes ? def.attributes : "";
+    return first.substr(0, first.find('/'));
+}
+
+}  // namespace
+
+void Dm2500Job::plan_groups() {
+    groups_.clear();
+    std::string_view folder;
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        const Output& o = *outputs_[i];
+        if (!o.created) continue;
+        const std::string_view f = layer_folder(*o.def);
+        if (groups_.empty() || f != folder) groups_.push_back(Group{i, i + 1});
+        groups_.back().end = i + 1;
+        folder = f;
+    }
+    // The slots each layer reads, as every tables object of its group plans
+    // them (new_tables plans the same layers in the same order).
+    for (const Group& g : groups_) {
+        Dm2500SheetTables planned;
+        for (std::size_t i = g.first; i < g.end; ++i)
+            if (outputs_[i]->created) outputs_[i]->reads = planned.plan(*outputs_[i]->def);
+    }
+}
+
+std::unique_ptr<Dm2500SheetTables> Dm2500Job::new_tables(const Group& g) const {
+    auto t = std::make_unique<Dm2500SheetTables>();
+    for (std::size_t i = g.first; i < g.end; ++i)
+        if (outputs_[i]->created) t->plan(*outputs_[i]->def);
+    return t;
+}
+
+std::unique_ptr<Dm2500SheetTables> Dm2500Job::read_group(const Dm2500Sheet& sheet, const Group& g) {
+    std::unique_ptr<Dm2500SheetTables> tables = new_tables(g);
+    std::unique_ptr<Dm2500Reader> reader;
+    {
+        std::lock_guard lock(spare_mutex_);
+        if (!spare_readers_.empty()) {
+            reader = std::move(spare_readers_.back());
+            spare_readers_.pop_back();
+        }
+    }
+    if (!reader) reader = std::make_unique<Dm2500Reader>();
+    tables->read(sheet, *reader);
+    std::lock_guard lock(spare_mutex_);
+    spare_readers_.push_back(std::move(reader));
+    return tables;
 }
 
 void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
@@ -450,17 +490,39 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
         if (layer == 1 && outputs_.back()->created)
             add_output(dm2500_road_name_layer(), step, output_folder_ / (names[i] + "name"));
     }
+    plan_groups();
+
+    // Each group of each sheet is read on a worker (sheet by sheet, group by
+    // group); its layers' records, log lines and progress steps are made here,
+    // in that order, as reading and writing one after the other would.
+    const std::size_t groups = groups_.size();
     const std::string* status = nullptr;
-    for (const Dm2500Sheet& sheet : sheets_) {
-        tables_.read(sheet);
-        const std::string folder = path_to_text(sheet.folder);
-        for (const auto& o : outputs_) {
-            if (!o->created) continue;
-            if (!status || *status != o->status) progress_.set_message(*(status = &o->status));
-            progress_.advance(folder, o->step);
-            write_sheet(*o, sheet);
+    std::string folder;
+    const auto read = [&](std::size_t u) { return read_group(sheets_[u / groups], groups_[u % groups]); };
+    const auto use = [&](std::size_t u, std::unique_ptr<Dm2500SheetTables>& tables) {
+        const Dm2500Sheet& sheet = sheets_[u / groups];
+        const Group& g = groups_[u % groups];
+        if (u % groups == 0) folder = path_to_text(sheet.folder);
+        tables_ = tables.get();
+        for (std::size_t i = g.first; i < g.end; ++i) {
+            Output& o = *outputs_[i];
+            if (!o.created) continue;
+            if (!status || *status != o.status) progress_.set_message(*(status = &o.status));
+            progress_.advance(folder, o.step);
+            write_sheet(o, sheet);
         }
-    }
+        tables_ = nullptr;
+        tables.reset();  // its memory serves the next reads
+        return true;
+    };
+    // This thread, writing, is one of the jobs: the others read as many
+    // groups ahead, no more (the tables in flight set the memory of the run).
+    const int jobs = effective_jobs(output_options());
+    const auto ahead = static_cast<std::size_t>(std::max(jobs - 1, 1));
+    run_sheets_in_order<std::unique_ptr<Dm2500SheetTables>>(sheets_.size() * groups, jobs, read, use, ahead);
+    groups_.clear();
+    spare_readers_.clear();
+
     for (const auto& o : outputs_) {
         o->log.replay(true, log_);
         if (!o->created) continue;

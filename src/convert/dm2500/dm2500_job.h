@@ -7,14 +7,16 @@
 // describing the arc, point or polygon of that ID. Connection file body:
 //   arc ID "," start node ID "," end node ID
 //
-// Dm2500Job holds the run's sheet table, one sheet's tables (read once for
-// every layer) and an output set per layer; its operations write the current
-// sheet's tables into a layer's set. run_dm2500 is the whole run.
+// Dm2500Job holds the run's sheet table and an output set per layer; the
+// tables of a sheet folder are read on worker threads (once for every layer
+// reading them) and its operations write the tables of the folder in turn
+// into a layer's set. run_dm2500 is the whole run.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +62,13 @@ public:
     const std::vector<Dm2500Sheet>& sheets() const { return sheets_; }
 
     // The record layers (1..22) that are on, into output folder / their
-    // names; zone for the .prj. Sheet by sheet: each file of a sheet is read
-    // once for all layers, then every layer writes its records into its own
-    // set. Each set, and the log, gets what running the layers one after
-    // another would give; the progress steps come sheet by sheet.
+    // names; zone for the .prj. Sheet by sheet and, within a sheet, folder by
+    // folder (the layers reading the files of one folder form a group): each
+    // file is read once for all layers of its group, on as many threads as
+    // the run's jobs, then every layer of the group writes its records into
+    // its own set on this thread, in order. Each set, and the log, gets what
+    // running the layers one after another would give; the progress steps
+    // come sheet by sheet.
     void run_layers(const std::array<int, kDm2500Layers>& layer_on,
                     const std::array<std::string, kDm2500Layers>& names, int zone);
     // Layer 23: every sheet's building image and the catalogue table.
@@ -72,11 +77,23 @@ public:
 private:
     struct Output;  // one output set of a layer, with its part of the log
     enum class Kind { kLine, kPoint, kPolygon };
+    // Outputs next to each other whose files lie in one sheet folder: they
+    // share tables, and no other group reads their files.
+    struct Group {
+        std::size_t first = 0, end = 0;  // in outputs_
+    };
 
     void add_output(const Dm2500Layer& def, int step, const std::filesystem::path& base);
+    // The groups of the created outputs and the slots each output reads.
+    void plan_groups();
+    // Tables planned for g's layers.
+    std::unique_ptr<Dm2500SheetTables> new_tables(const Group& g) const;
+    // The files of g's layers in sheet; on a worker thread (the readers, one
+    // per thread at a time, are kept for the next group).
+    std::unique_ptr<Dm2500SheetTables> read_group(const Dm2500Sheet& sheet, const Group& g);
     void write_sheet(Output& o, const Dm2500Sheet& sheet);
 
-    // Operations on the current sheet's tables, into the output's set.
+    // Operations on the tables being written (tables_), into the output's set.
     void write_plain_arcs(Output& o, const Dm2500Sheet& sheet);
     void write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter);
     void write_road_names(Output& o, const Dm2500Sheet& sheet);
@@ -88,14 +105,12 @@ private:
     // The attribute file's log lines for a layer of kind and filter; false
     // when the file could not be opened (the layer writes nothing then).
     bool check_attributes(Output& o, Kind kind, int filter);
-    // The line of id (false: none): its count n and value list.
-    bool fetch(const Output& o, int id, int& n, std::string_view& values) const;
     // Slots first.. of the writer: the next value for each of the n values,
     // empty beyond them.
-    static void fill_slots(ShapeWriter& w, int first, int n, ValueList& values);
+    static void fill_slots(ShapeWriter& w, int first, int n, SplitValues& values);
     // The next group of repeat values into the last slots; false when no
     // further record is due.
-    static bool next_group(ShapeWriter& w, int& consumed, int n, int repeat, ValueList& values);
+    static bool next_group(ShapeWriter& w, int& consumed, int n, int repeat, SplitValues& values);
     void resolve_reference(Output& o, std::string& slot, int code, int id) const;
 
     Progress& progress_;
@@ -103,9 +118,12 @@ private:
     std::filesystem::path output_folder_;
     std::vector<Dm2500Sheet> sheets_;
     double extent_[4] = {0, 0, 0, 0};
-    Dm2500SheetTables tables_;
     std::vector<std::unique_ptr<Output>> outputs_;
-    PolygonRings rings_;
+    std::vector<Group> groups_;
+    const Dm2500SheetTables* tables_ = nullptr;  // of the sheet and group being written
+    std::mutex spare_mutex_;                     // for spare_readers_
+    std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
+    std::vector<std::string_view> road_values_;  // of the road name line being written
 };
 
 }  // namespace grivlet

@@ -52,6 +52,7 @@ void Dm2500IdIndex::finish() {
     direct_.assign(static_cast<std::size_t>(span), -1);
     // In sorted order, so that of equal IDs the last added wins.
     for (const auto& [id, value] : entries_) direct_[static_cast<std::size_t>(id - first_)] = value;
+    std::vector<std::pair<int, int>>().swap(entries_);  // the tables wait to be written: no memory kept idle
 }
 
 std::int64_t Dm2500IdIndex::search(int id) const {
@@ -63,7 +64,7 @@ std::int64_t Dm2500IdIndex::search(int id) const {
 }
 
 void copy_label(char (&label)[6], std::string_view line) {
-    const std::size_t n = std::min<std::size_t>(5, line.size());
+    const std::size_t n = drop_half_character(line.substr(0, std::min<std::size_t>(5, line.size()))).size();
     std::copy_n(line.data(), n, label);
     label[n] = '\0';
 }
@@ -115,6 +116,31 @@ void Dm2500FeatureTable::clear() {
 }
 
 Dm2500Reader::Dm2500Reader() = default;
+
+void Dm2500TextTable::clear() {
+    path_text.clear();
+    opened = complete = false;
+    bytes_.clear();
+    lines_.clear();
+}
+
+void Dm2500TextTable::add(std::string_view line) {
+    lines_.emplace_back(bytes_.size(), line.size());
+    bytes_.append(line);
+}
+
+void Dm2500Reader::read_text_file(const std::filesystem::path& path, Dm2500TextTable& out) {
+    out.path_text = path_to_text(path);
+    if (!in_.open(path)) return;
+    out.opened = true;
+    Dm2500Header h;
+    read_header(in_, h);
+    std::string_view line;
+    int r = 0;
+    for (; r < h.record_count && in_.next(line); ++r) out.add(line);
+    out.complete = r >= h.record_count;
+    in_.close();
+}
 
 bool Dm2500Reader::read_header(LineReader& in, Dm2500Header& header) {
     std::string_view line;
@@ -177,7 +203,7 @@ bool Dm2500Reader::read_arc_file(const Dm2500Sheet& sheet, const std::filesystem
         const int n = f.next_int();
         a.number = ++out.numbered;
         a.first = static_cast<int>(out.points.size());
-        out.index.add(a.id, static_cast<std::int64_t>(out.arcs.size()));
+        out.index.add(a.id, static_cast<int>(out.arcs.size()));
         for (int k = 0; k < n; ++k) {
             if (out.points.size() >= Dm2500Limits::kArcPoints) {
                 out.problems.add(false, path_text_ + t.too_many_points);
@@ -236,7 +262,7 @@ bool Dm2500Reader::read_node_file(const Dm2500Sheet& sheet, const std::filesyste
             return false;
         }
         n.number = ++out.numbered;
-        out.index.add(n.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(n.id, static_cast<int>(out.features.size()));
         out.features.push_back(n);
     }
     in_.close();
@@ -276,7 +302,7 @@ bool Dm2500Reader::read_point_file(const Dm2500Sheet& sheet, const std::filesyst
         FeatureRecord pt;
         int unused = 0;
         read_feature_line(sheet, line, false, pt, unused, out.numbered);
-        out.index.add(pt.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(pt.id, static_cast<int>(out.features.size()));
         out.features.push_back(pt);
     }
     in_.close();
@@ -327,7 +353,7 @@ bool Dm2500Reader::read_polygon_file(const Dm2500Sheet& sheet, const std::filesy
         pg.ref_count = static_cast<int>(out.references.size()) - pg.ref_first;
         // Only a polygon that is kept enters the index: a dropped one leaves
         // no ID behind that points at another polygon's slot.
-        out.index.add(pg.id, static_cast<std::int64_t>(out.features.size()));
+        out.index.add(pg.id, static_cast<int>(out.features.size()));
         out.features.push_back(pg);
     }
     in_.close();

@@ -50,7 +50,8 @@ public:
         entries_.clear();
         direct_.clear();
     }
-    void add(int id, std::int64_t value) { entries_.emplace_back(id, value); }
+    // value: a table position or line number (not negative).
+    void add(int id, int value) { entries_.emplace_back(id, value); }
     void finish();
     // The value of id; -1 when id is not in the index.
     std::int64_t find(int id) const {
@@ -60,18 +61,17 @@ public:
         }
         return search(id);
     }
-    std::size_t size() const { return entries_.size(); }
 
 private:
     std::int64_t search(int id) const;
 
-    std::vector<std::pair<int, std::int64_t>> entries_;
-    std::vector<std::int64_t> direct_;  // value by ID - first_ (-1: none); empty when the IDs lie far apart
+    std::vector<std::pair<int, int>> entries_;  // sorted by finish(); given up when direct_ is made
+    std::vector<int> direct_;  // value by ID - first_ (-1: none); empty when the IDs lie far apart
     std::int64_t first_ = 0;
 };
 
 struct ArcRecord {
-    char label[6] = {};  // "L" + four-digit code
+    char label[6] = {};  // "L" + four-digit code (copy_label)
     int code = 0;
     int id = 0;
     int number = 0;  // running number
@@ -128,6 +128,24 @@ private:
     std::size_t used_ = 0;
 };
 
+// The record lines of an attribute (.ATR) or connection (.TIE) file, as read.
+struct Dm2500TextTable {
+    std::string path_text;
+    bool opened = false;
+    bool complete = false;  // every record the header declares is there
+
+    std::size_t size() const { return lines_.size(); }
+    std::string_view line(std::size_t i) const {
+        return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
+    }
+    void clear();
+    void add(std::string_view line);
+
+private:
+    std::string bytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length in bytes_
+};
+
 // An arc file's records and the pool of their points.
 struct Dm2500ArcTable {
     std::vector<ArcRecord> arcs;
@@ -171,6 +189,10 @@ public:
     bool read_polygon_file(const Dm2500Sheet& sheet, const std::filesystem::path& path, const Dm2500ArcTable& arcs,
                            Dm2500FeatureTable& out);
 
+    // The record lines of an attribute or connection file (out.opened false
+    // when it cannot be opened).
+    void read_text_file(const std::filesystem::path& path, Dm2500TextTable& out);
+
     // Reads and parses the header line of an open reader (false: no line).
     static bool read_header(LineReader& in, Dm2500Header& header);
 
@@ -191,7 +213,8 @@ private:
     std::string path_text_;
 };
 
-// A record line's label: its first five bytes (fewer when the line is shorter).
+// A record line's label: its first five bytes (fewer when the line is
+// shorter, or when the fifth is the first half of a double-byte character).
 void copy_label(char (&label)[6], std::string_view line);
 
 }  // namespace grivlet

@@ -24,18 +24,6 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 }  // namespace
 
-void Dm2500TextTable::clear() {
-    path_text.clear();
-    opened = complete = false;
-    bytes_.clear();
-    lines_.clear();
-}
-
-void Dm2500TextTable::add(std::string_view line) {
-    lines_.emplace_back(bytes_.size(), line.size());
-    bytes_.append(line);
-}
-
 Dm2500Reads Dm2500SheetTables::plan(const Dm2500Layer& def) {
     Dm2500Reads r;
     // The geometry files of a layer: an arc file first, then a node, point
@@ -50,6 +38,7 @@ Dm2500Reads Dm2500SheetTables::plan(const Dm2500Layer& def) {
         FeatureFile& f = features_[static_cast<std::size_t>(r.features)];
         f.kind = ends_with(name, ".NOD") ? 'N' : ends_with(name, ".PNT") ? 'P' : 'A';
         if (f.kind == 'A') f.arcs = r.arcs;
+        if (f.kind == 'A' && def.op == Dm2500Op::kAttributedPolygons) f.filters.push_back(def.filter);
     }
     if (def.attributes) r.text = slot_of(texts_, def.attributes);
     const bool on_arcs = def.op == Dm2500Op::kAttributedArcs;
@@ -75,46 +64,59 @@ bool Dm2500SheetTables::geometry_ok(const Dm2500Reads& r) const {
     return r.features < 0 || features(r.features).ok;
 }
 
-void Dm2500SheetTables::read(const Dm2500Sheet& sheet) {
-    for (ArcFile& f : arcs_) reader_.read_arc_file(sheet, dm2500_file(sheet.folder, f.name), f.table);
+void Dm2500SheetTables::read(const Dm2500Sheet& sheet, Dm2500Reader& reader) {
+    for (ArcFile& f : arcs_) reader.read_arc_file(sheet, dm2500_file(sheet.folder, f.name), f.table);
     for (std::size_t i = 0; i < features_.size(); ++i) {
         FeatureFile& f = features_[i];
         const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
             return r.features == static_cast<int>(i) && (r.arcs < 0 || arcs(r.arcs).ok);
         });
+        f.shapes.clear();
         if (!wanted) {
             f.table.clear();
             continue;
         }
         const std::filesystem::path path = dm2500_file(sheet.folder, f.name);
         if (f.kind == 'N')
-            reader_.read_node_file(sheet, path, f.table);
+            reader.read_node_file(sheet, path, f.table);
         else if (f.kind == 'P')
-            reader_.read_point_file(sheet, path, f.table);
-        else
-            reader_.read_polygon_file(sheet, path, arcs(f.arcs), f.table);
+            reader.read_point_file(sheet, path, f.table);
+        else if (reader.read_polygon_file(sheet, path, arcs(f.arcs), f.table))
+            assemble(f);
     }
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const bool wanted = std::any_of(planned_.begin(), planned_.end(), [&](const Dm2500Reads& r) {
             return r.text == static_cast<int>(i) && geometry_ok(r);
         });
         texts_[i].table.clear();
-        if (wanted) read_text(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
+        if (wanted) reader.read_text_file(dm2500_file(sheet.folder, texts_[i].name), texts_[i].table);
     }
     for (IndexSlot& slot : indexes_) build_index(slot);
 }
 
-void Dm2500SheetTables::read_text(const std::filesystem::path& path, Dm2500TextTable& out) {
-    out.path_text = path_to_text(path);
-    if (!text_in_.open(path)) return;
-    out.opened = true;
-    Dm2500Header h;
-    Dm2500Reader::read_header(text_in_, h);
-    std::string_view line;
-    int r = 0;
-    for (; r < h.record_count && text_in_.next(line); ++r) out.add(line);
-    out.complete = r >= h.record_count;
-    text_in_.close();
+void Dm2500SheetTables::assemble(FeatureFile& f) {
+    const Dm2500ArcTable& arc_table = arcs(f.arcs);
+    Dm2500PolygonShapes& out = f.shapes;
+    out.shapes.resize(f.table.features.size());
+    for (std::size_t i = 0; i < f.table.features.size(); ++i) {
+        const FeatureRecord& r = f.table.features[i];
+        const bool written = std::any_of(f.filters.begin(), f.filters.end(),
+                                         [&](int filter) { return filter == 0 || filter == r.code; });
+        if (!written) continue;
+        Dm2500PolygonShapes::Shape& s = out.shapes[i];
+        s.result = rings_.assemble(f.table.references.data() + r.ref_first, r.ref_count, arc_table);
+        if (s.result != PolygonRings::Result::kClosed) continue;
+        s.header = rings_.header();
+        s.first_point = out.points.size();
+        s.first_part = out.part_starts.size();
+        std::vector<ShapePoint>& points = rings_.points();
+        ShapeWriter::orient_rings(s.header, s.header.part_count, rings_.part_starts().data(), points.data());
+        out.points.insert(out.points.end(), points.begin(), points.end());
+        out.part_starts.insert(out.part_starts.end(), rings_.part_starts().begin(), rings_.part_starts().end());
+    }
+    // Held until written, behind the groups read ahead: no room to spare.
+    out.points.shrink_to_fit();
+    out.part_starts.shrink_to_fit();
 }
 
 void Dm2500SheetTables::build_index(IndexSlot& slot) {
@@ -123,6 +125,7 @@ void Dm2500SheetTables::build_index(IndexSlot& slot) {
     const Dm2500TextTable& text = texts_[static_cast<std::size_t>(slot.text)].table;
     const bool geometry_read = slot.on_arcs ? arcs(slot.geometry).ok : features(slot.geometry).ok;
     if (!text.opened || !geometry_read) return;
+    out.parsed.resize(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::string_view line = text.line(i);
         CommaFields f(line.empty() ? line : line.substr(1));
@@ -135,9 +138,30 @@ void Dm2500SheetTables::build_index(IndexSlot& slot) {
         const auto at = static_cast<std::size_t>(pos);
         const int own = slot.on_arcs ? arcs(slot.geometry).arcs[at].code : features(slot.geometry).features[at].code;
         if (own != code) out.unmatched.push_back({code, id, false});
-        out.lines.add(id, static_cast<std::int64_t>(i));
+        out.lines.add(id, static_cast<int>(i));
+        Dm2500AttributeIndex::Line& parsed = out.parsed[i];
+        const std::string_view trimmed = trim_right(line);
+        CommaFields counted(trimmed.empty() ? trimmed : trimmed.substr(1));
+        counted.next_int();
+        counted.next_int();
+        parsed.n = counted.next_int();
+        parsed.first = static_cast<std::uint32_t>(out.values.size());
+        dm2500_split_values(dm2500_value_list(trimmed), out.values);
+        parsed.count = static_cast<std::uint32_t>(out.values.size()) - parsed.first;
     }
+    out.values.shrink_to_fit();
     out.lines.finish();
+}
+
+bool Dm2500AttributeIndex::find(int id, int& n, SplitValues& out) const {
+    n = 0;
+    out = SplitValues();
+    const std::int64_t at = lines.find(id);
+    if (at < 0) return false;
+    const Line& l = parsed[static_cast<std::size_t>(at)];
+    n = l.n;
+    out = SplitValues(values.data() + l.first, l.count);
+    return true;
 }
 
 }  // namespace grivlet
