@@ -26,6 +26,8 @@ public:
     bool create(const std::filesystem::path& final_path);
     int fd() const { return fd_; }
     bool pending() const { return !temp_.empty(); }
+    // Where the file is while pending (empty otherwise).
+    const std::filesystem::path& temp_path() const { return temp_; }
     const std::filesystem::path& final_path() const { return final_; }
 
     // Writes all n bytes at the current position / at offset; false on failure.

@@ -1,7 +1,11 @@
 #include "writers/quadtree_index.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "writers/buffered_file.h"
@@ -216,21 +220,97 @@ private:
     std::size_t next_ = 0;
 };
 
-// Builds the index of boxes under bounds and hands its bytes, in file order,
-// to put(data, n). False (nothing handed) when it would not fit the format's
-// 32-bit counts.
-template <class Boxes, class Put>
-bool write_index(const Boxes& boxes, const ShapeBox& bounds, Put&& put) {
-    if (boxes.size() > static_cast<std::size_t>(kMaxFileInt) / 4) return false;
+// The boxes of the records of a .shp file, read in order through a buffer.
+class ShpBoxReader {
+public:
+    ShpBoxReader(const std::filesystem::path& path, std::size_t buffer_size)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+          chunk_(std::max<std::size_t>(buffer_size, 1)),
+          buf_(std::max<std::size_t>(chunk_, 64)) {}
+    ~ShpBoxReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ShpBoxReader(const ShpBoxReader&) = delete;
+    ShpBoxReader& operator=(const ShpBoxReader&) = delete;
+
+    // Calls f(box) for each of the first `records` records; false when the
+    // file does not hold them (short, or a record other than a point, line
+    // or polygon).
+    template <class F>
+    bool each(std::size_t records, F&& f) {
+        if (fd_ < 0 || !skip(100)) return false;
+        for (std::size_t r = 0; r < records; ++r) {
+            if (!need(12)) return false;
+            const unsigned char* h = buf_.data() + at_;
+            const std::uint64_t content = 2 * ((std::uint64_t{h[4]} << 24) | (std::uint64_t{h[5]} << 16) |
+                                               (std::uint64_t{h[6]} << 8) | h[7]);
+            const std::uint32_t type = h[8] | (h[9] << 8) | (h[10] << 16) | (std::uint32_t{h[11]} << 24);
+            const std::size_t box_bytes = type == 1 ? 16 : (type == 3 || type == 5) ? 32 : 0;
+            if (box_bytes == 0 || content < 4 + box_bytes || !need(12 + box_bytes)) return false;
+            double d[4];
+            for (std::size_t k = 0; k < box_bytes / 8; ++k) d[k] = le_double(buf_.data() + at_ + 12 + 8 * k);
+            f(type == 1 ? ShapeBox{d[0], d[1], d[0], d[1]} : ShapeBox{d[0], d[1], d[2], d[3]});
+            if (!skip(8 + content)) return false;
+        }
+        return true;
+    }
+
+private:
+    static double le_double(const unsigned char* p) {
+        std::uint64_t u = 0;
+        for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
+        return std::bit_cast<double>(u);
+    }
+
+    // At least n bytes buffered from at_ (n <= the buffer's size).
+    bool need(std::size_t n) {
+        if (end_ - at_ >= n) return true;
+        std::memmove(buf_.data(), buf_.data() + at_, end_ - at_);
+        end_ -= at_;
+        at_ = 0;
+        while (end_ < n) {
+            const ssize_t got = ::read(fd_, buf_.data() + end_, std::min(chunk_, buf_.size() - end_));
+            if (got <= 0) return false;
+            end_ += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    bool skip(std::uint64_t n) {
+        if (end_ - at_ >= n) {
+            at_ += static_cast<std::size_t>(n);
+            return true;
+        }
+        n -= end_ - at_;
+        at_ = end_ = 0;
+        return ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) >= 0;
+    }
+
+    int fd_;
+    std::size_t chunk_;
+    std::vector<unsigned char> buf_;
+    std::size_t at_ = 0, end_ = 0;
+};
+
+// Builds the index of `count` boxes (each_box(f) calls f(box) for each in
+// record order; false when it could not) under bounds and hands its bytes, in
+// file order, to put(data, n). False (nothing handed) when the boxes could not
+// be had or the index would not fit the format's 32-bit counts.
+template <class EachBox, class Put>
+bool write_index(std::size_t count, const ShapeBox& bounds, EachBox&& each_box, Put&& put) {
+    if (count > static_cast<std::size_t>(kMaxFileInt) / 4) return false;
     static_assert(kMaxFileInt / 4 < (std::int64_t{1} << kIdBits));
     static_assert(kIdBits + kLevelBits * kLevels <= 64);
-    const int depth = quadtree_depth(boxes.size());
+    const int depth = quadtree_depth(count);
     const int levels = std::max(depth - 1, 0);
     const Bounds root{{bounds.xmin, bounds.ymin}, {bounds.xmax, bounds.ymax}};
     std::vector<PlaceKey> keys;
-    keys.reserve(boxes.size());
+    keys.reserve(count);
     PlaceFinder finder(root, levels);
-    for (std::size_t i = 0; i < boxes.size(); ++i) keys.push_back(finder.place_of(boxes[i]) | i);
+    const bool all = each_box([&](const ShapeBox& b) {
+        if (keys.size() < count) keys.push_back(finder.place_of(b) | keys.size());
+    });
+    if (!all || keys.size() != count) return false;
     std::sort(keys.begin(), keys.end());
 
     const PlacedTree tree(keys, levels);
@@ -239,7 +319,7 @@ bool write_index(const Boxes& boxes, const ShapeBox& bounds, Put&& put) {
     if (file.measure(whole) < 0) return false;
 
     unsigned char head[16] = {'S', 'Q', 'T', 1, 1, 0, 0, 0};
-    put_i32(head + 8, static_cast<std::int64_t>(boxes.size()));
+    put_i32(head + 8, static_cast<std::int64_t>(count));
     put_i32(head + 12, depth);
     put(head, sizeof head);
     file.write(whole, keys, put);
@@ -247,18 +327,6 @@ bool write_index(const Boxes& boxes, const ShapeBox& bounds, Put&& put) {
 }
 
 }  // namespace
-
-void ShapeBoxes::reset(bool points) {
-    points_ = points;
-    std::vector<std::unique_ptr<double[]>>().swap(blocks_);
-    used_ = kBlockDoubles;
-    count_ = 0;
-}
-
-void ShapeBoxes::new_block() {
-    blocks_.emplace_back(new double[kBlockDoubles]);
-    used_ = 0;
-}
 
 int quadtree_depth(std::size_t shape_count) {
     int depth = 0;
@@ -274,13 +342,20 @@ std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector
                                                                const ShapeBox& bounds) {
     std::vector<unsigned char> out;
     auto put = [&](const unsigned char* data, std::size_t n) { out.insert(out.end(), data, data + n); };
-    if (!write_index(boxes, bounds, put)) return std::nullopt;
+    auto each_box = [&](auto&& f) {
+        for (const ShapeBox& b : boxes) f(b);
+        return true;
+    };
+    if (!write_index(boxes.size(), bounds, each_box, put)) return std::nullopt;
     return out;
 }
 
-bool write_quadtree_index(const ShapeBoxes& boxes, const ShapeBox& bounds, BufferedFile& file) {
+bool write_quadtree_index_of_shp(const std::filesystem::path& path, std::size_t records, const ShapeBox& bounds,
+                                 BufferedFile& file, std::size_t buffer_size) {
+    ShpBoxReader reader(path, buffer_size);
     auto put = [&](const unsigned char* data, std::size_t n) { file.write(data, n); };
-    return write_index(boxes, bounds, put);
+    auto each_box = [&](auto&& f) { return reader.each(records, f); };
+    return write_index(records, bounds, each_box, put);
 }
 
 }  // namespace grivlet

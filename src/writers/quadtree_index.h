@@ -20,7 +20,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -33,39 +33,6 @@ struct ShapeBox {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
 };
 
-// The boxes of a set's records in record order, kept while the set is
-// written: in blocks, so that growing copies nothing and the memory follows
-// the count; 16 bytes a record in a set of points, 32 otherwise.
-class ShapeBoxes {
-public:
-    // Empties the store (its memory freed) for a set of points or of others.
-    void reset(bool points);
-    void add(const ShapeBox& b) {
-        if (used_ == kBlockDoubles) new_block();
-        double* at = blocks_.back().get() + used_;
-        at[0] = b.xmin, at[1] = b.ymin;
-        if (!points_) at[2] = b.xmax, at[3] = b.ymax;
-        used_ += stride();
-        ++count_;
-    }
-    std::size_t size() const { return count_; }
-    ShapeBox operator[](std::size_t i) const {
-        const std::size_t at = i * stride();
-        const double* d = blocks_[at / kBlockDoubles].get() + at % kBlockDoubles;
-        return points_ ? ShapeBox{d[0], d[1], d[0], d[1]} : ShapeBox{d[0], d[1], d[2], d[3]};
-    }
-
-private:
-    static constexpr std::size_t kBlockDoubles = std::size_t{1} << 16;  // 512 KB, whole boxes
-    std::size_t stride() const { return points_ ? 2 : 4; }
-    void new_block();
-
-    bool points_ = false;
-    std::vector<std::unique_ptr<double[]>> blocks_;
-    std::size_t used_ = kBlockDoubles;  // doubles used in the last block
-    std::size_t count_ = 0;
-};
-
 // The tree depth shapelib chooses for a number of shapes.
 int quadtree_depth(std::size_t shape_count);
 
@@ -75,9 +42,13 @@ int quadtree_depth(std::size_t shape_count);
 std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector<ShapeBox>& boxes,
                                                                const ShapeBox& bounds);
 
-// The same index written to file as it is made, node after node. False, with
-// nothing written, when it would not fit the format's 32-bit counts.
-// Memory: besides the boxes, 8 bytes per record and 4 per node.
-bool write_quadtree_index(const ShapeBoxes& boxes, const ShapeBox& bounds, BufferedFile& file);
+// The index of the records of a shapefile's main file (.shp at path, holding
+// `records` records of points, lines or polygons), read back from it box by
+// box, written to file node after node. False, with nothing written, when
+// the file does not hold those records (or cannot be read) or the index would
+// not fit the format's 32-bit counts. Memory: 8 bytes per record.
+// buffer_size: the bytes read at once (small in tests).
+bool write_quadtree_index_of_shp(const std::filesystem::path& path, std::size_t records, const ShapeBox& bounds,
+                                 BufferedFile& file, std::size_t buffer_size = std::size_t{1} << 20);
 
 }  // namespace grivlet

@@ -209,7 +209,7 @@ bool ShapeWriter::create(const std::filesystem::path& base_path, int shape_type)
     table_row_count_ = 0;
     reset_overflows();
     index_ = output_options().spatial_index;
-    boxes_.reset(shape_type == kShapePoint);
+    records_box_ = ShapeBox{1e300, 1e300, -1e300, -1e300};
     unsigned char h[100];
     const double zero[4] = {0, 0, 0, 0};
     shape_header(h, shape_type_, 50, zero);
@@ -523,7 +523,6 @@ void ShapeWriter::discard_files() {
     shx_.output().discard();
     shp_.output().discard();
     dbf_.output().discard();
-    boxes_.reset(false);
     set_open_ = false;
     table_open_ = false;
 }
@@ -588,17 +587,11 @@ bool ShapeWriter::write_qix(BufferedFile& qix) {
     }
     // The root is the set's box; widened where a record's box sticks out of
     // the extent the caller kept, so that a query finds every record.
-    ShapeBox root{extent[0], extent[1], extent[2], extent[3]};
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        const ShapeBox b = boxes_[i];
-        root.xmin = std::min(root.xmin, b.xmin);
-        root.ymin = std::min(root.ymin, b.ymin);
-        root.xmax = std::max(root.xmax, b.xmax);
-        root.ymax = std::max(root.ymax, b.ymax);
-    }
+    const ShapeBox root{std::min(extent[0], records_box_.xmin), std::min(extent[1], records_box_.ymin),
+                        std::max(extent[2], records_box_.xmax), std::max(extent[3], records_box_.ymax)};
     if (!qix.create(path)) return false;
-    const bool built = write_quadtree_index(boxes_, root, qix);
-    boxes_.reset(false);
+    const bool built = write_quadtree_index_of_shp(shp_.output().temp_path(), static_cast<std::size_t>(record_count_),
+                                                   root, qix);
     const bool ok = qix.finish() && built;
     if (!ok) qix.output().discard();
     return ok;

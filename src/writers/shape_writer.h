@@ -18,6 +18,7 @@
 // are those of the record-by-record layout of the formats.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -128,7 +129,10 @@ private:
     void remove_earlier_set(bool with_shapes);
     void reset_overflows();
     void keep_box(const ShapeBox& box) {
-        if (index_) boxes_.add(box);
+        records_box_.xmin = std::min(records_box_.xmin, box.xmin);
+        records_box_.ymin = std::min(records_box_.ymin, box.ymin);
+        records_box_.xmax = std::max(records_box_.xmax, box.xmax);
+        records_box_.ymax = std::max(records_box_.ymax, box.ymax);
     }
     bool write_qix(BufferedFile& qix);
     // The set as a layer of the run's GeoPackage (OutputFormat::gpkg).
@@ -146,10 +150,10 @@ private:
     int overflow_total_ = 0;
     int field_overflows_[kMaxFields] = {};
     BufferedFile shp_, shx_, dbf_;
-    // The box of every record of the set while the set is open and its .qix
-    // is wanted: the index is made from them at close.
+    // Whether the set gets a .qix; it is made at close from the records'
+    // boxes read back from the .shp, under a root holding them all.
     bool index_ = false;
-    ShapeBoxes boxes_;
+    ShapeBox records_box_;
     std::filesystem::path base_;
     bool set_open_ = false;
     bool table_open_ = false;

@@ -8,6 +8,7 @@
 
 #include "support/qix_read.h"
 #include "support/test_support.h"
+#include "writers/buffered_file.h"
 #include "writers/output_options.h"
 #include "writers/shape_writer.h"
 
@@ -193,6 +194,60 @@ TEST(QuadtreeIndex, WrittenWithTheSetUnlessLeftOut) {
     w.write_attributes();
     ASSERT_TRUE(w.close_table_only());
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"t.cpg", "t.dbf"}));
+}
+
+// The index of a set is made from the boxes read back from its .shp: through
+// buffers of every size (a record split across refills), lines and points,
+// the same bytes as from the boxes themselves; a file short of the records it
+// should hold gives no index.
+TEST(QuadtreeIndex, BoxesReadBackFromTheShapeFile) {
+    TempDir dir;
+    OutputOptions no_index;
+    no_index.spatial_index = false;
+    const ScopedOutputOptions scoped(no_index);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 100);
+    std::vector<ShapeBox> line_boxes;
+    ShapeWriter w;
+    w.clear_fields(1);
+    w.define_field("N", 'N', 5, 0);
+    ASSERT_TRUE(w.create(dir / "lines", kShapePolyline));
+    for (int i = 0; i < 300; ++i) {
+        const ShapePoint p[3] = {{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+        ShapeHeader h = header_for(p, 1 + i % 3, kShapePolyline);
+        h.part_count = 1;
+        line_boxes.push_back({h.xmin, h.ymin, h.xmax, h.ymax});
+        w.write_line(h, p);
+    }
+    w.extent[0] = 0, w.extent[1] = 0, w.extent[2] = 100, w.extent[3] = 100;
+    ASSERT_TRUE(w.close(-1));
+    write_points(w, dir / "pts", 200);
+    ASSERT_TRUE(w.close(-1));
+    std::vector<ShapeBox> point_boxes;
+    for (int i = 0; i < 200; ++i) point_boxes.push_back({1.0 * i, 200.0 - i, 1.0 * i, 200.0 - i});
+
+    const struct {
+        const char* set;
+        const std::vector<ShapeBox>& boxes;
+        ShapeBox bounds;
+    } sets[] = {{"lines", line_boxes, {0, 0, 100, 100}}, {"pts", point_boxes, {0, 0, 200, 200}}};
+    for (const auto& c : sets) {
+        const auto expected = quadtree_index_bytes(c.boxes, c.bounds);
+        ASSERT_TRUE(expected);
+        const fs::path shp = dir / (std::string(c.set) + ".shp");
+        for (const std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(c.set) + ", buffer " + std::to_string(buffer));
+            BufferedFile out;
+            ASSERT_TRUE(out.create(dir / "read.qix"));
+            EXPECT_TRUE(write_quadtree_index_of_shp(shp, c.boxes.size(), c.bounds, out, buffer));
+            ASSERT_TRUE(out.close());
+            EXPECT_EQ(test::read_bytes(dir / "read.qix"), std::vector<std::uint8_t>(expected->begin(), expected->end()));
+        }
+        BufferedFile out;
+        ASSERT_TRUE(out.create(dir / "more.qix"));
+        EXPECT_FALSE(write_quadtree_index_of_shp(shp, c.boxes.size() + 1, c.bounds, out, 7)) << c.set;
+        EXPECT_FALSE(write_quadtree_index_of_shp(dir / "missing.shp", 1, c.bounds, out)) << c.set;
+    }
 }
 
 TEST(QuadtreeIndex, AnIndexThatCannotBeWrittenFailsTheWholeSet) {
