@@ -265,8 +265,11 @@ std::vector<std::string> progress_of(const std::string& id, const fs::path& in, 
     const ScopedOutputOptions scoped(options);
     EXPECT_EQ(dlg->convert(), ConvertOutcome::kConverted);
     std::vector<std::string> said;
-    for (const ProgressState& p : host.progress_updates)
+    for (const ProgressState& p : host.progress_updates) {
+        // The bar restarts with every file (and layer): it never runs past the end.
+        EXPECT_TRUE(p.bar >= 0 && p.bar <= 100) << p.percent_text << " (jobs " << jobs << ")";
         said.push_back(p.message + " | " + p.item + " | " + p.percent_text + " " + std::to_string(p.bar));
+    }
     return said;
 }
 
