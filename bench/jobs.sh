@@ -5,6 +5,7 @@
 # (jobs 1 / jobs 2: how much faster two threads are), the CPU time (user +
 # system) and the peak memory of each. The folders are made by the generators of the other benchmarks, at a
 # smaller size (MEGABYTES, default 40, per folder) unless they exist already.
+# IDS="25000b 500" measures only those folders.
 # The XML editions get folders of copies of a generated file (25000b, 2500a)
 # or of their sample (the others). Only the drivers that read sheets in
 # parallel can gain; the others are listed to show that they lose nothing.
@@ -63,7 +64,7 @@ done
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 printf '%-7s %7s %7s | %8s %8s %6s | %8s %8s | %8s %8s\n' id in-MB out-MB "jobs 1 s" "jobs 2 s" ratio \
   "cpu 1 s" "cpu 2 s" "peak1 MB" "peak2 MB"
-for id in 10000 200000 25000 jmc 250m 5m dm 25000b 2500a 25000x 25000tx 5000tx 25000a 500; do
+for id in ${IDS:-10000 200000 25000 jmc 250m 5m dm 25000b 2500a 25000x 25000tx 5000tx 25000a 500}; do
   in=$base/$id
   out=$base/out-$id
   cat "$in"/* > /dev/null 2>&1 || true  # a warm page cache for both
