@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path file = work.in() / "sheet.xml";
     fuzz::write_file(file, data, size);
     const fs::path out = work.out();
-    JpgisRules plain;
-    fuzz::convert_every_layer(general500_settings(), plain, run_inline, file, out);
-    Framework25000aRules by_name;
+    fuzz::convert_every_layer(general500_settings(), &make_rules<JpgisRules>, run_inline, file, out);
+    const MakeRules by_name = &make_rules<Framework25000aRules>;
     fuzz::convert_every_layer(framework25000a_settings(true), by_name, run_inline, file, out);
     fuzz::convert_every_layer(framework25000a_settings(false), by_name, run_inline, file, out);
     // The scan's head reading of the same bytes.

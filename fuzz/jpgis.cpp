@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::WorkFolder work("jpgis");
     const fs::path file = work.in() / "sheet.xml";
     fuzz::write_file(file, data, size);
-    JpgisRules rules;
-    fuzz::convert_every_layer(boundary25000x_settings(), rules, run_jpgis, file, work.out());
-    JpgisRules coverage_rules;
-    fuzz::convert_every_layer(coverage_settings(), coverage_rules, run_jpgis, file, work.out());
+    fuzz::convert_every_layer(boundary25000x_settings(), &make_rules<JpgisRules>, run_jpgis, file, work.out());
+    fuzz::convert_every_layer(coverage_settings(), &make_rules<JpgisRules>, run_jpgis, file, work.out());
     return 0;
 }

@@ -13,9 +13,9 @@
 
 namespace grivlet::fuzz {
 
-// settings.layers is the table; driver(settings, rules, run, host) converts.
+// settings.layers is the table; driver(settings, make_rules, run, host) converts.
 template <class Settings, class Driver>
-void convert_every_layer(const Settings& settings, xml::JpgisRules& rules, Driver driver,
+void convert_every_layer(const Settings& settings, xml::MakeRules make_rules, Driver driver,
                          const std::filesystem::path& file, const std::filesystem::path& out) {
     RecordingHost host;
     xml::JpgisRun run;
@@ -27,7 +27,7 @@ void convert_every_layer(const Settings& settings, xml::JpgisRules& rules, Drive
     run.output_folder = out;
     run.zone = 2000;
     clear_folder(out);
-    driver(settings, rules, run, host);
+    driver(settings, make_rules, run, host);
     check_outputs(out);
 }
 

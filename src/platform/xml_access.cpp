@@ -20,8 +20,17 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_N
 
 // libxml2's generic messages (an input it cannot open) are not printed: the
 // callers report failures themselves. Set per thread, as libxml2 keeps it.
+// Files are parsed on several threads at once: the library's own set-up runs
+// once, before the first parse of any thread (it is not safe to race).
 void silent(void*, const char*, ...) {}
-void quiet_parser() { xmlSetGenericErrorFunc(nullptr, silent); }
+void quiet_parser() {
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+    xmlSetGenericErrorFunc(nullptr, silent);
+}
 
 const char* chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 

@@ -9,12 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
+#include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialogs/converter_dialog.h"
+#include "platform/host.h"
 #include "support/test_support.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 namespace {
@@ -54,9 +59,9 @@ Converted convert(const std::string& id, const fs::path& in, const TempDir& dir,
 }
 
 // Converts with --jobs 1 and then with each of more_jobs; every run must give
-// the files of the first, byte for byte.
-void expect_same_output(const std::string& id, const fs::path& in, std::vector<std::string> args,
-                        std::vector<int> more_jobs) {
+// the files of the first, byte for byte. Returns the run of --jobs 1.
+Converted expect_same_output(const std::string& id, const fs::path& in, std::vector<std::string> args,
+                             std::vector<int> more_jobs) {
     TempDir dir;
     const Converted one = convert(id, in, dir, args, 1);
     EXPECT_FALSE(one.files.empty()) << id << ": nothing written";
@@ -75,6 +80,7 @@ void expect_same_output(const std::string& id, const fs::path& in, std::vector<s
                                              << bytes.size() << ")";
         }
     }
+    return one;
 }
 
 // The extra options of a sample (samples/<name>/convert-args, one line).
@@ -172,6 +178,142 @@ TEST(JobsSameOutput, Dm2500SheetsWithProblems) {
     for (const fs::path& damaged : {sheets[1], sheets[2], sheets[4]})
         EXPECT_NE(log->second.find(damaged.filename().string()), std::string::npos) << damaged;
     expect_same_output("2500", in, {}, {2, 3});
+}
+
+// ---- the XML editions: folders of several files -----------------------------------------
+
+// The text of an XML sample with the whole part of every decimal number of its
+// element text (not of its attributes) moved `shift` away from zero, so that
+// copies of one sample give different records.
+std::string shifted(const std::string& xml, int shift) {
+    static const std::regex number(R"(([\s>])(-?)(\d+)\.(\d+)(?=[\s<]))");
+    std::string out;
+    auto last = xml.cbegin();
+    for (std::sregex_iterator m(xml.begin(), xml.end(), number), end; m != end; ++m) {
+        out.append(last, (*m)[0].first);
+        // The sign stays: the whole part grows away from zero.
+        const long whole = std::stol((*m)[3].str()) + shift;
+        out += (*m)[1].str() + (*m)[2].str() + std::to_string(whole) + "." + (*m)[4].str();
+        last = (*m)[0].second;
+    }
+    out.append(last, xml.cend());
+    return out;
+}
+
+struct XmlFolder {
+    const char* name;
+    const char* id;
+    // Sample files (under samples/) in folder order, written as f01.xml, f02.xml,
+    // …; a leading '!' keeps only the first half of the copy: a file that is
+    // not well-formed.
+    std::vector<std::string> files;
+};
+
+void PrintTo(const XmlFolder& f, std::ostream* os) { *os << f.name; }
+
+std::string copy_name(std::size_t k) { return (k < 9 ? "f0" : "f") + std::to_string(k + 1) + ".xml"; }
+
+// Writes the folder; returns the names of the copies the run must log: the cut
+// ones, and those from another sample folder than the first (another edition).
+std::vector<std::string> write_xml_folder(const XmlFolder& f, const fs::path& in) {
+    fs::create_directories(in);
+    std::vector<std::string> logged;
+    const std::string first_folder = fs::path(f.files.front()).parent_path().string();
+    for (std::size_t k = 0; k < f.files.size(); ++k) {
+        std::string file = f.files[k];
+        const bool cut = file.front() == '!';
+        if (cut) file.erase(0, 1);
+        std::string xml = shifted(test::read_file(test::source_dir() / "samples" / file), static_cast<int>(k));
+        if (cut) xml.resize(xml.size() / 2);
+        test::write_file(in / copy_name(k), xml);
+        if (cut || fs::path(file).parent_path().string() != first_folder) logged.push_back(copy_name(k));
+    }
+    return logged;
+}
+
+class JobsXmlFolders : public ::testing::TestWithParam<XmlFolder> {};
+
+// Every output file the same with --jobs 1, 2 and 3; the cut file and the file
+// of another edition are logged, each in its turn (file order).
+TEST_P(JobsXmlFolders, SameBytesAsOneThreadAndEachBadFileLoggedInItsTurn) {
+    const XmlFolder& f = GetParam();
+    TempDir dir;
+    const fs::path in = dir / "in";
+    const std::vector<std::string> logged = write_xml_folder(f, in);
+    const Converted one = expect_same_output(f.id, in, {}, {2, 3});
+    EXPECT_EQ(one.exit_code, 1);
+    const auto log = one.files.find("errorlog.txt");
+    ASSERT_NE(log, one.files.end());
+    std::size_t at = 0;
+    for (const std::string& name : logged) {
+        const std::size_t found = log->second.find(name, at);
+        EXPECT_NE(found, std::string::npos) << name << " is not logged after the files before it";
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_GT(one.files.size(), 3u) << "no set written";
+}
+
+const std::string k25000b = "25000b/533946.xml", k25000x = "25000x/sample.xml", k25000a = "25000a/marunouchi.xml",
+                  k500 = "500/japan.xml", kTx1 = "25000tx/LC533945.xml", kTx2 = "25000tx.2/LC533946.xml",
+                  kLu2 = "5000tx/LU09SHIBUYA.xml", kLu1 = "5000tx.1/LU09MEGURO.xml",
+                  kRoads = "2500a/dorosen.xml", kBounds = "2500a/gyoseikai.xml";
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, JobsXmlFolders,
+    ::testing::Values(XmlFolder{"sdf25k", "25000b", {k25000b, k25000b, "!" + k25000b, k25000b, k25000b}},
+                      XmlFolder{"boundary25000x", "25000x", {k25000x, k25000x, "!" + k25000x, k25000x, k25000x}},
+                      XmlFolder{"framework25000a", "25000a", {k25000a, k25000a, "!" + k25000a, k25000a, k25000a}},
+                      XmlFolder{"general500", "500", {k500, k500, "!" + k500, k500, k500}},
+                      XmlFolder{"dm2500a", "2500a", {kBounds, kRoads, "!" + kBounds, kRoads, kBounds}},
+                      XmlFolder{"land_condition_edition1", "25000tx", {kTx1, kTx1, kTx2, "!" + kTx1, kTx1, kTx1}},
+                      XmlFolder{"land_condition_edition2", "25000tx", {kTx2, kTx2, kTx1, "!" + kTx2, kTx2, kTx2}},
+                      XmlFolder{"land_use_edition2", "5000tx", {kLu2, kLu2, kLu1, "!" + kLu2, kLu2, kLu2}},
+                      XmlFolder{"land_use_edition1", "5000tx", {kLu1, kLu1, kLu2, "!" + kLu1, kLu1, kLu1}}),
+    [](const ::testing::TestParamInfo<XmlFolder>& info) { return std::string(info.param.name); });
+
+// The progress window of a conversion through the dialog model: every status,
+// item and percentage it was given, in order.
+std::vector<std::string> progress_of(const std::string& id, const fs::path& in, const fs::path& out, int jobs) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    RecordingHost host;
+    auto dlg = make_dialog(id, host);
+    EXPECT_TRUE(dlg);
+    if (!dlg) return {};
+    dlg->set_settings(std::nullopt);
+    EXPECT_TRUE(dlg->scan_folder(in));
+    dlg->input_folder = in;
+    std::vector<int> all(dlg->data_rows().size());
+    std::iota(all.begin(), all.end(), 0);
+    dlg->add(all);
+    dlg->output_folder = out.string();
+    OutputOptions options;
+    options.jobs = jobs;
+    const ScopedOutputOptions scoped(options);
+    EXPECT_EQ(dlg->convert(), ConvertOutcome::kConverted);
+    std::vector<std::string> said;
+    for (const ProgressState& p : host.progress_updates) {
+        // The bar restarts with every file (and layer): it never runs past the end.
+        EXPECT_TRUE(p.bar >= 0 && p.bar <= 100) << p.percent_text << " (jobs " << jobs << ")";
+        said.push_back(p.message + " | " + p.item + " | " + p.percent_text + " " + std::to_string(p.bar));
+    }
+    return said;
+}
+
+// The window moves the same way with several jobs as with one: the counters a
+// file restarts (per file, per layer) are restarted in that file's turn.
+TEST(JobsXmlProgress, SameWindowAsOneThread) {
+    for (const XmlFolder& f : {XmlFolder{"sdf25k", "25000b", {k25000b, "!" + k25000b, k25000b, k25000b}},
+                               XmlFolder{"general500", "500", {k500, k500, "!" + k500, k500}},
+                               XmlFolder{"land_condition", "25000tx", {kTx1, kTx2, kTx1, kTx1}},
+                               XmlFolder{"land_use", "5000tx", {kLu1, kLu1, kLu2, kLu1}}}) {
+        SCOPED_TRACE(f.name);
+        TempDir dir;
+        write_xml_folder(f, dir / "in");
+        const std::vector<std::string> one = progress_of(f.id, dir / "in", dir / "out", 1);
+        EXPECT_GT(one.size(), 10u);
+        EXPECT_EQ(progress_of(f.id, dir / "in", dir / "out", 3), one);
+    }
 }
 
 }  // namespace

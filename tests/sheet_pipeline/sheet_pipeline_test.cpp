@@ -14,6 +14,7 @@
 
 #include "convert/common/sheet_notes.h"
 #include "convert/common/sheet_pipeline.h"
+#include "platform/host.h"
 
 namespace grivlet {
 namespace {
@@ -219,6 +220,36 @@ TEST(SheetNotes, ReplaySaysEverythingInOrderOnce) {
     EXPECT_TRUE(notes.empty());
     notes.replay(r, r);
     EXPECT_EQ(r.said.size(), 5u);
+}
+
+// A restarted counter reaches the window in its turn, between the steps around
+// it; notes made with the window say everything at once and keep nothing.
+TEST(SheetNotes, CountersInTheirTurnAndNotesThatSayAtOnce) {
+    RecordingHost host;
+    CWorkJobDlg window(host);
+    window.create(100);
+    Recorder log;
+    SheetNotes notes;
+    notes.advance("a", 30);
+    notes.set_done(0);
+    notes.set_total(10);
+    notes.advance("b", 5);
+    EXPECT_TRUE(host.progress_updates.empty());
+    notes.replay(window, log);
+    ASSERT_EQ(host.progress_updates.size(), 2u);
+    EXPECT_EQ(host.progress_updates[0].percent_text, "30%");
+    EXPECT_EQ(host.progress_updates[1].percent_text, "50%");
+    EXPECT_EQ(window.done, 5);
+    EXPECT_EQ(window.total, 10);
+
+    SheetNotes at_once(window, log);
+    at_once.advance("C", 5);
+    EXPECT_EQ(host.progress_updates.back().percent_text, "100%");
+    at_once.log("now\n");
+    EXPECT_EQ(log.said, (std::vector<std::string>{"log now\n"}));
+    at_once.set_total(20);
+    EXPECT_EQ(window.total, 20);
+    EXPECT_TRUE(at_once.empty());
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ TEST(JpgisForms, CoverageRecordsPointReferencesCodedFieldsAndTables) {
     run.output_folder = out.path();
     run.zone = 2000;
     RecordingHost host;
-    JpgisRules rules;
-    ASSERT_TRUE(run_jpgis(settings, rules, run, host));
+    ASSERT_TRUE(run_jpgis(settings, &make_rules<JpgisRules>, run, host));
 
     const auto areas = features(out / "area.shp");
     ASSERT_EQ(areas.size(), 2u);

@@ -58,7 +58,9 @@ TEST(LandConditionCoverage, SkipsTuplesWithoutPolygonOrRingsWithALogLineEach) {
     define_coverage_area_fields(set);
     ASSERT_TRUE(set.create(dir / "area", kShapePolygon));
     LandConditionCoverage coverage;
-    coverage.convert(cov, tuples, "f.xml", J("東京"), J("土地分類面"), set, log, progress);
+    ShapeBatch batch(set.declared_field_count());
+    coverage.convert(cov, tuples, "f.xml", J("東京"), J("土地分類面"), batch, log, progress);
+    batch.write_into(set);
 
     EXPECT_EQ(set.record_count(), 2);  // P1 twice
     // The last record (P1,段丘) has only two values: the later fields are empty.

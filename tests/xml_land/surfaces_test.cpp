@@ -58,7 +58,9 @@ TEST(LandUseSurfaces, OneRecordPerPatchAndALogLinePerSkippedPart) {
     define_land_use_surface_fields(set);
     ASSERT_TRUE(set.create(dir / "areas", kShapePolygon));
     LandUseSurfaces surfaces;
-    surfaces.convert(dataset, "f.xml", J("土地利用区域"), set, log, progress);
+    ShapeBatch batch(set.declared_field_count());
+    surfaces.convert(dataset, "f.xml", J("土地利用区域"), batch, log, progress);
+    batch.write_into(set);
 
     // F1: patches 1 and 4; F2: its one patch, without values.
     EXPECT_EQ(set.record_count(), 3);

@@ -38,6 +38,11 @@ void ShapeBatch::write_polygon(const ShapeHeader& header, int part_count, const 
     keep_values();
 }
 
+void ShapeBatch::write_attributes() {
+    records_.push_back({Kind::table, {}, 0, 0, points_.size(), parts_.size(), value_ends_.size()});
+    keep_values();
+}
+
 void ShapeBatch::write_into(ShapeWriter& w) const {
     if (records_.empty()) return;
     w.extent[0] = std::min(w.extent[0], extent[0]);
@@ -53,6 +58,7 @@ void ShapeBatch::write_into(ShapeWriter& w) const {
         }
         switch (r.kind) {
         case Kind::point: w.write_point(r.x, r.y); break;
+        case Kind::table: w.write_attributes(); break;
         case Kind::line: w.write_line(r.header, points_.data() + r.first_point); break;
         case Kind::polygon:
             w.write_polygon(r.header, r.header.part_count, parts_.data() + r.first_part,

@@ -3,7 +3,8 @@
 // field values: what the ShapeWriter would have been given, kept.
 //
 // A ShapeBatch has the writer's record interface (fields[i].value, extent,
-// write_point / write_line / write_polygon), so code that makes records can be
+// write_point / write_line / write_polygon, and write_attributes for a
+// table-only set), so code that makes records can be
 // written once for both (a template over the target). The values of a record
 // are those of its first field_count() fields at the time of its write call.
 #pragma once
@@ -39,6 +40,7 @@ public:
     void write_line(const ShapeHeader& header, const ShapePoint* points);
     void write_polygon(const ShapeHeader& header, int part_count, const int* part_starts,
                        const ShapePoint* points);
+    void write_attributes();
 
     int field_count() const { return field_count_; }
     std::size_t size() const { return records_.size(); }
@@ -49,7 +51,7 @@ public:
     void write_into(ShapeWriter& w) const;
 
 private:
-    enum class Kind : std::uint8_t { point, line, polygon };
+    enum class Kind : std::uint8_t { point, line, polygon, table };
     struct Record {
         Kind kind;
         ShapeHeader header;

@@ -1,21 +1,40 @@
 #include "convert/common/sheet_notes.h"
 
+#include <utility>
+
 namespace grivlet {
 
-void SheetNotes::log(const std::string& message) { notes_.push_back({Kind::log, message, 0}); }
-
-void SheetNotes::set_message(const std::string& text) { notes_.push_back({Kind::message, text, 0}); }
-
-void SheetNotes::advance(const std::string& item, std::int64_t steps) {
-    notes_.push_back({Kind::advance, item, steps});
+void SheetNotes::say(Note note) {
+    notes_.push_back(std::move(note));
+    if (window_) replay(*window_, *log_);
 }
 
-void SheetNotes::replay(Progress& progress, LogSink& log) {
+void SheetNotes::log(const std::string& message) { say({Kind::log, message, 0}); }
+
+void SheetNotes::set_message(const std::string& text) { say({Kind::message, text, 0}); }
+
+void SheetNotes::advance(const std::string& item, std::int64_t steps) { say({Kind::advance, item, steps}); }
+
+void SheetNotes::set_done(std::int64_t steps) { say({Kind::done, {}, steps}); }
+
+void SheetNotes::set_total(std::int64_t steps) { say({Kind::total, {}, steps}); }
+
+void SheetNotes::replay(Progress& progress, LogSink& log) { replay(progress, nullptr, log); }
+
+void SheetNotes::replay(CWorkJobDlg& progress, LogSink& log) { replay(progress, &progress, log); }
+
+void SheetNotes::replay(Progress& progress, CWorkJobDlg* window, LogSink& log) {
     for (const Note& n : notes_) {
         switch (n.kind) {
         case Kind::log: log.log(n.text); break;
         case Kind::message: progress.set_message(n.text); break;
         case Kind::advance: progress.advance(n.text, n.steps); break;
+        case Kind::done:
+            if (window) window->done = n.steps;
+            break;
+        case Kind::total:
+            if (window) window->total = n.steps;
+            break;
         }
     }
     notes_.clear();

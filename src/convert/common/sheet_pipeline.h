@@ -31,6 +31,10 @@
 
 namespace grivlet {
 
+// True when run_sheets_in_order reads and uses on the calling thread, one sheet
+// after the other (no thread is started).
+inline bool sheet_pipeline_is_sequential(std::size_t count, int jobs) { return jobs <= 1 || count <= 1; }
+
 // The most sheets in flight at once with `jobs` workers: each worker may be
 // reading one while as many finished ones wait for their turn.
 inline std::size_t sheet_pipeline_window(int jobs) { return 2 * static_cast<std::size_t>(jobs < 1 ? 1 : jobs); }
@@ -40,7 +44,7 @@ inline std::size_t sheet_pipeline_window(int jobs) { return 2 * static_cast<std:
 // True when every sheet was used, false when use stopped the run.
 template <class Result, class Read, class Use>
 bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, std::size_t window = 0) {
-    if (jobs <= 1 || count <= 1) {
+    if (sheet_pipeline_is_sequential(count, jobs)) {
         for (std::size_t i = 0; i < count; ++i) {
             Result r = read(i);
             if (!use(i, r)) return false;

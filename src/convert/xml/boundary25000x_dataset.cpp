@@ -122,8 +122,7 @@ bool Boundary25000xDataSet::run(const ConvertRequest& request, Host& host) {
     }
     run.output_folder = request.output_folder;
     run.zone = request.zone;
-    JpgisRules rules;
-    return run_jpgis(boundary25000x_settings(), rules, run, host);
+    return run_jpgis(boundary25000x_settings(), &make_rules<JpgisRules>, run, host);
 }
 
 std::unique_ptr<DataSet> make_boundary25000x_dataset() { return std::make_unique<Boundary25000xDataSet>(); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "job/close_outputs.h"
 #include "platform/cp932.h"
 
 namespace grivlet::xml {
@@ -32,11 +31,6 @@ std::string format1(const char* utf8_format, const std::string& arg) {
     return at == std::string::npos ? f : f.substr(0, at) + arg + f.substr(at + 2);
 }
 
-void reset_extent(ShapeWriter& w) {
-    w.extent[0] = w.extent[1] = kBoxStart;
-    w.extent[2] = w.extent[3] = -kBoxStart;
-}
-
 void widen(double* box, double x, double y) {
     box[0] = std::min(box[0], x);
     box[1] = std::min(box[1], y);
@@ -44,7 +38,7 @@ void widen(double* box, double x, double y) {
     box[3] = std::max(box[3], y);
 }
 
-void widen_extent(ShapeWriter& w, const double* box) {
+void widen_extent(ShapeBatch& w, const double* box) {
     w.extent[0] = std::min(w.extent[0], box[0]);
     w.extent[1] = std::min(w.extent[1], box[1]);
     w.extent[2] = std::max(w.extent[2], box[2]);
@@ -113,65 +107,37 @@ const std::vector<LayerDef>& dm2500a_layers() {
 
 int dm2500a_row_category(std::size_t row) { return row < 16 ? kCategories[row] : 0; }
 
-Dm2500aJob::Dm2500aJob(RunFrame& frame) : frame_(frame) {}
-
-bool Dm2500aJob::create_outputs(const Dm2500aRun& run) {
-    const auto& layers = dm2500a_layers();
-    writers_ = std::vector<ShapeWriter>(layers.size());
-    on_.assign(layers.size(), 0);
-    row_names_.clear();
-    row_messages_.clear();
-    for (const LayerDef& layer : layers) {
+Dm2500aJob::Dm2500aJob(const std::vector<int>& on) : on_(on) {
+    for (const LayerDef& layer : dm2500a_layers()) {
         row_names_.push_back(J(layer.output_name));
         row_messages_.push_back(row_names_.back() + J("を変換しています..."));
     }
-    for (std::size_t row = 0; row < layers.size(); ++row) {
-        if (row >= run.layer_on.size() || !run.layer_on[row]) continue;
-        const LayerDef& layer = layers[row];
-        ShapeWriter& w = writers_[row];
-        w.clear_fields(static_cast<int>(layer.fields.size()));
-        for (const FieldDef& f : layer.fields) w.define_field(std::string(f.dbf_name), f.type, f.width, f.decimals);
-        const std::string& name = row < run.layer_names.size() ? run.layer_names[row] : std::string();
-        reset_extent(w);
-        if (!w.create(run.output_folder / name, layer.kind)) {
-            frame_.log().log(format1("シェープファイル（%s.shp）が作成できません。\n", path_to_text(name)));
-            return false;
-        }
-        on_[row] = 1;
-    }
-    return true;
-}
-
-bool Dm2500aJob::close_outputs(int zone) {
-    bool ok = true;
-    for (ShapeWriter& w : writers_)
-        if (w.set_open()) ok = close_set(w, zone, frame_.log()) && ok;
-    return ok;
 }
 
 bool Dm2500aJob::put_off(int category, std::string_view tag) const {
     const auto& layers = dm2500a_layers();
     for (std::size_t row = 0; row < layers.size(); ++row)
-        if (on_[row] && kCategories[row] == category && layers[row].kind == kPolygons &&
+        if (row < on_.size() && on_[row] && kCategories[row] == category && layers[row].kind == kPolygons &&
             layers[row].element_path == tag)
             return true;
     return false;
 }
 
-void Dm2500aJob::convert_file(const Dm2500aFile& file) {
-    CWorkJobDlg& progress = frame_.progress();
+void Dm2500aJob::convert_file(const Dm2500aFile& file, JpgisFileRead& read) {
+    read_ = &read;
+    SheetNotes& progress = read.notes;
     progress.set_message(format1("%s ファイルを処理しています", file.name));
     progress.advance(texts().loading, 0);
     if (!reader_.open(file.path)) {
-        frame_.log().log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
+        progress.log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
         return;
     }
     boundaries_.clear();
     spans_.clear();
     polygons_.clear();
     category_ = reader_.read_header();
-    progress.total = static_cast<std::int64_t>(reader_.size() - reader_.body_start());
-    progress.done = 0;
+    progress.set_total(static_cast<std::int64_t>(reader_.size() - reader_.body_start()));
+    progress.set_done(0);
     message_ = texts().reading;
     std::uint64_t advanced_to = reader_.body_start();
     std::int64_t parsed = 0;
@@ -194,7 +160,7 @@ void Dm2500aJob::convert_file(const Dm2500aFile& file) {
     boundaries_.sort();
     for (const Span& s : polygons_) {
         if (!reader_.read_back(s.start, s.end, feature)) {
-            frame_.log().log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
+            progress.log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
             break;
         }
         if (parse(feature)) convert_rows(select_one(feature_doc_, "/GI"), true, file);
@@ -206,7 +172,7 @@ void Dm2500aJob::convert_file(const Dm2500aFile& file) {
 bool Dm2500aJob::parse(const Dm2500aFeature& feature) {
     if (feature_doc_.parse_text(feature.document)) return true;
     // One block, one problem.
-    frame_.log().log(texts().data_error +
+    read_->notes.log(texts().data_error +
                      utf8_to_cp932(feature_doc_.parse_error_reason()) + "\n" + utf8_to_cp932(feature.text) +
                      texts().rule);
     return false;
@@ -216,7 +182,7 @@ void Dm2500aJob::convert_rows(XmlNode root, bool polygons, const Dm2500aFile& fi
     const auto& layers = dm2500a_layers();
     for (std::size_t row = 0; row < layers.size(); ++row) {
         const LayerDef& layer = layers[row];
-        if (!on_[row] || kCategories[row] != category_ || (layer.kind == kPolygons) != polygons) continue;
+        if (row >= on_.size() || !on_[row] || kCategories[row] != category_ || (layer.kind == kPolygons) != polygons) continue;
         features_.clear();
         select_all(root, layer.element_path, features_);
         if (features_.empty()) continue;
@@ -240,13 +206,13 @@ void Dm2500aJob::register_boundary(XmlNode root, const Dm2500aFeature& feature) 
 
 void Dm2500aJob::skip(const Dm2500aFile& file, XmlNode feature, const std::string& reason) {
     const Texts& t = texts();
-    frame_.log().log(t.input + path_to_text(file.path) + t.feature + attribute_text(feature, "id").value_or("") +
+    read_->notes.log(t.input + path_to_text(file.path) + t.feature + attribute_text(feature, "id").value_or("") +
                      t.not_converted + reason + t.not_converted_end);
 }
 
 void Dm2500aJob::field_values(std::size_t row, XmlNode feature) {
     const LayerDef& layer = dm2500a_layers()[row];
-    ShapeWriter& w = writers_[row];
+    ShapeBatch& w = read_->sets[row];
     const std::string id = attribute_text(feature, "id").value_or("");
     w.fields[0].value = cut_to_width(id, static_cast<std::size_t>(layer.fields[0].width));
     for (std::size_t j = 1; j < layer.fields.size(); ++j) {
@@ -258,7 +224,7 @@ void Dm2500aJob::field_values(std::size_t row, XmlNode feature) {
             // One block, one problem.
             const std::string limit = format1("下記のデータは、文字長が%sバイトを超えたため切り捨てられます。\n",
                                               std::to_string(f.width));
-            frame_.log().log(texts().overflow + limit + row_names_[row] + texts().id + id + "\n" +
+            read_->notes.log(texts().overflow + limit + row_names_[row] + texts().id + id + "\n" +
                              std::string(f.dbf_name) + " = " + value +
                              "\n=====================================\n");
         }
@@ -271,7 +237,7 @@ void Dm2500aJob::convert_point(std::size_t row, XmlNode feature, const Dm2500aFi
     const XmlNode node = select_one(feature, "点/position/coordinate");
     if (!node) return skip(file, feature, texts().no_geometry);
     const XmlPosition p = parse_position(node_text_utf8(node));
-    ShapeWriter& w = writers_[row];
+    ShapeBatch& w = read_->sets[row];
     const double box[4] = {p.x, p.y, p.x, p.y};
     widen_extent(w, box);
     field_values(row, feature);
@@ -291,7 +257,7 @@ void Dm2500aJob::convert_line(std::size_t row, XmlNode feature, const Dm2500aFil
         points_.push_back({p.x, p.y});
         widen(box_, p.x, p.y);
     }
-    ShapeWriter& w = writers_[row];
+    ShapeBatch& w = read_->sets[row];
     widen_extent(w, box_);
     field_values(row, feature);
     ShapeHeader h = header_for(points_.data(), static_cast<int>(points_.size()), kShapePolyline);
@@ -312,7 +278,7 @@ void Dm2500aJob::assemble_ring(XmlNode ring, const std::string& polygon_id, cons
         const std::int32_t entry = boundaries_.lookup(id);
         const auto missing = [&](const std::string& why) {
             const Texts& t = texts();
-            frame_.log().log(t.input + path_to_text(file.path) + t.area + polygon_id + t.boundary + utf8_to_cp932(id) +
+            read_->notes.log(t.input + path_to_text(file.path) + t.area + polygon_id + t.boundary + utf8_to_cp932(id) +
                              why);
         };
         if (entry < 0) {
@@ -372,7 +338,7 @@ void Dm2500aJob::convert_polygon(std::size_t row, XmlNode feature, const Dm2500a
         if (points_.size() > at) starts_.push_back(static_cast<int>(at));
     }
     if (starts_.empty()) return skip(file, feature, texts().no_geometry);
-    ShapeWriter& w = writers_[row];
+    ShapeBatch& w = read_->sets[row];
     widen_extent(w, box_);
     field_values(row, feature);
     ShapeHeader h = header_for(points_.data(), static_cast<int>(points_.size()), kShapePolygon);
@@ -382,13 +348,16 @@ void Dm2500aJob::convert_polygon(std::size_t row, XmlNode feature, const Dm2500a
 }
 
 bool run_dm2500a(const Dm2500aRun& run, Host& host) {
-    RunFrame frame(host, run.output_folder);
-    if (!frame.begin()) return false;
-    Dm2500aJob job(frame);
-    if (job.create_outputs(run))
-        for (const Dm2500aFile& file : run.files) job.convert_file(file);
-    job.close_outputs(run.zone);
-    return frame.finish();
+    JpgisRun files;
+    for (const Dm2500aFile& f : run.files) files.files.push_back({f.path, f.name, {}, 0});
+    files.layer_on = run.layer_on;
+    files.layer_names = run.layer_names;
+    files.output_folder = run.output_folder;
+    files.zone = run.zone;
+    return run_jpgis_files(dm2500a_layers(), false, files, host,
+                           [](const JpgisFile& file, const std::vector<int>& on, JpgisFileRead& read) {
+                               Dm2500aJob(on).convert_file({file.path, file.name}, read);
+                           });
 }
 
 }  // namespace grivlet::xml

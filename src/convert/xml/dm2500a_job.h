@@ -8,6 +8,10 @@
 // their offsets and converted after the pass, when every boundary line of the
 // file is known, whatever their order in the file; a polygon reads each
 // boundary line it names back from the file.
+//
+// Files are read on the run's --jobs threads, each into batches and notes of
+// its own (JpgisFileRead), and written in list order by the JPGIS run
+// (run_jpgis_files): the outputs are those of one thread.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "convert/xml/dm2500a_reader.h"
+#include "convert/xml/jpgis_driver.h"
 #include "convert/xml/jpgis_layers.h"
 #include "job/run_frame.h"
 #include "platform/host.h"
@@ -42,14 +47,13 @@ struct Dm2500aRun {
     int zone = -1;
 };
 
+// The conversion of one file into a JpgisFileRead; its own data only.
 class Dm2500aJob {
 public:
-    explicit Dm2500aJob(RunFrame& frame);
+    // on: per row, whether its set is written (JpgisOutputs::on).
+    explicit Dm2500aJob(const std::vector<int>& on);
 
-    // Creates the writers of the selected rows; false (logged) when one fails.
-    bool create_outputs(const Dm2500aRun& run);
-    void convert_file(const Dm2500aFile& file);
-    bool close_outputs(int zone);
+    void convert_file(const Dm2500aFile& file, JpgisFileRead& read);
 
 private:
     struct Span {
@@ -67,9 +71,8 @@ private:
     void field_values(std::size_t row, XmlNode feature);
     void skip(const Dm2500aFile& file, XmlNode feature, const std::string& reason);
 
-    RunFrame& frame_;
-    std::vector<int> on_;
-    std::vector<ShapeWriter> writers_;
+    const std::vector<int>& on_;
+    JpgisFileRead* read_ = nullptr;          // of the file being read
     std::vector<std::string> row_names_;     // element names as program text
     std::vector<std::string> row_messages_;  // "<element>を変換しています..."
     Dm2500aFeatureReader reader_;

@@ -162,13 +162,13 @@ int Framework25000aRules::record_count(const LayerDef& layer, XmlNode feature) {
     return static_cast<int>(std::max<std::size_t>(1, routes) * std::max<std::size_t>(1, names));
 }
 
-void Framework25000aRules::field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer) {
-    JpgisRules::field_values(layer, feature, record, writer);
+void Framework25000aRules::field_values(const LayerDef& layer, XmlNode feature, int record, ShapeField* fields) {
+    JpgisRules::field_values(layer, feature, record, fields);
     const std::vector<XmlNode> names = select_all(feature, "Namae");
     const std::size_t per_route = std::max<std::size_t>(1, names.size());
     for (std::size_t j = 1; j < layer.fields.size(); ++j) {
         const FieldDef& f = layer.fields[j];
-        std::string& value = writer.fields[j].value;
+        std::string& value = fields[j].value;
         if (f.xml_name == "Namae") {
             const std::size_t k = static_cast<std::size_t>(record) % per_route;
             value = k < names.size() ? node_text(names[k]) : std::string();
@@ -201,8 +201,7 @@ int Framework25000aDataSet::zone_code(const ConvertRequest& request) const {
 bool Framework25000aDataSet::run(const ConvertRequest& request, Host& host) {
     const bool after = request.options.empty() || request.options[0] == 0;
     const JpgisRun run = inline_run_of(sheets_, request, kDefaultNames, framework25000a_layers(after).size());
-    Framework25000aRules rules;
-    return run_inline(framework25000a_settings(after), rules, run, host);
+    return run_inline(framework25000a_settings(after), &make_rules<Framework25000aRules>, run, host);
 }
 
 std::unique_ptr<DataSet> make_framework25000a_dataset() { return std::make_unique<Framework25000aDataSet>(); }

@@ -32,7 +32,7 @@ bool scan_framework25000a(const std::filesystem::path& folder, Host& host, std::
 class Framework25000aRules : public JpgisRules {
 public:
     int record_count(const LayerDef& layer, XmlNode feature) override;
-    void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer) override;
+    void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeField* fields) override;
 };
 
 class Framework25000aDataSet : public DataSet {

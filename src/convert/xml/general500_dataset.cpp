@@ -132,8 +132,7 @@ int General500DataSet::zone_code(const ConvertRequest&) const { return 2000; }
 
 bool General500DataSet::run(const ConvertRequest& request, Host& host) {
     const JpgisRun run = inline_run_of(sheets_, request, kDefaultNames, general500_layers().size());
-    JpgisRules rules;
-    return run_inline(general500_settings(), rules, run, host);
+    return run_inline(general500_settings(), &make_rules<JpgisRules>, run, host);
 }
 
 std::unique_ptr<DataSet> make_general500_dataset() { return std::make_unique<General500DataSet>(); }

@@ -14,7 +14,7 @@ std::string with_name(const char* utf8_format, const std::string& arg) {
     return f.substr(0, at) + arg + f.substr(at + 2);
 }
 
-void widen(ShapeWriter& w, const ShapeHeader& h) {
+void widen(ShapeBatch& w, const ShapeHeader& h) {
     if (h.point_count <= 0) return;
     w.extent[0] = std::min(w.extent[0], h.xmin);
     w.extent[1] = std::min(w.extent[1], h.ymin);
@@ -22,18 +22,19 @@ void widen(ShapeWriter& w, const ShapeHeader& h) {
     w.extent[3] = std::max(w.extent[3], h.ymax);
 }
 
-class InlineRun {
+// One file into a JpgisFileRead; its own data only (any thread).
+class InlineFileJob {
 public:
-    InlineRun(const InlineSettings& settings, JpgisRules& rules, RunFrame& frame)
-        : settings_(settings), rules_(rules), frame_(frame) {}
+    InlineFileJob(const InlineSettings& settings, JpgisRules& rules) : settings_(settings), rules_(rules) {}
 
-    void convert_file(JpgisJob& job, const JpgisFile& file) {
-        CWorkJobDlg& progress = frame_.progress();
+    void convert_file(const JpgisFile& file, const std::vector<int>& on, JpgisFileRead& read) {
+        SheetNotes& progress = read.notes;
+        notes_ = &read.notes;
         progress.set_message(with_name("%s ファイルを処理しています", file.name));
         progress.advance(J("XMLファイルを読み込んでいます"), 0);
         XmlDocument doc;
         if (!doc.load(file.path, settings_.encoding)) {
-            frame_.log().log(with_name("入力ファイル %s が開けません。\n", path_to_text(file.path)));
+            progress.log(with_name("入力ファイル %s が開けません。\n", path_to_text(file.path)));
             return;
         }
         file_text_ = path_to_text(file.path);
@@ -41,26 +42,26 @@ public:
         for (const std::string_view path : settings_.contexts) {
             const XmlNode context = select_one(doc, path);
             if (!context) {
-                frame_.log().log(missing_context_text(file_text_, path));
+                progress.log(missing_context_text(file_text_, path));
                 continue;
             }
             for (std::size_t row = 0; row < layers.size(); ++row) {
-                if (!job.row_on(row)) continue;
-                progress.done = 0;
+                if (row >= on.size() || !on[row]) continue;
+                progress.set_done(0);
                 progress.advance(with_name("%sを読み込み中・・・", utf8_to_cp932(layers[row].output_name)), 0);
                 features_.clear();
                 select_all(context, layers[row].element_path, features_);
                 if (features_.empty()) continue;
-                progress.total = 100;
-                convert_layer(layers[row], job.writer(row));
+                progress.set_total(100);
+                convert_layer(layers[row], read.sets[row]);
             }
         }
     }
 
 private:
     // Features of one row: one share of 10,000,000 each, a step per 100,000.
-    void convert_layer(const LayerDef& layer, ShapeWriter& w) {
-        CWorkJobDlg& progress = frame_.progress();
+    void convert_layer(const LayerDef& layer, ShapeBatch& w) {
+        SheetNotes& progress = *notes_;
         const std::string text = with_name("%sを変換しています", utf8_to_cp932(layer.output_name));
         const std::int64_t share = 10000000 / static_cast<std::int64_t>(features_.size());
         std::int64_t sum = 0;
@@ -76,7 +77,7 @@ private:
         progress.advance(text, (10000000 - threshold) / 100000 + 1);
     }
 
-    void convert_feature(const LayerDef& layer, ShapeWriter& w, XmlNode feature) {
+    void convert_feature(const LayerDef& layer, ShapeBatch& w, XmlNode feature) {
         const InlinePaths& paths = settings_.paths;
         switch (layer.kind) {
             case kTableOnly: break;
@@ -109,7 +110,7 @@ private:
         const int records = std::max(1, rules_.record_count(layer, feature));
         for (int rec = 0; rec < records; ++rec) {
             w.fields[0].value = attribute_text(feature, "id").value_or("");
-            rules_.field_values(layer, feature, rec, w);
+            rules_.field_values(layer, feature, rec, w.fields);
             // The writer keeps write failures and overflows; close reports them.
             switch (layer.kind) {
                 case kTableOnly: w.write_attributes(); break;
@@ -122,13 +123,13 @@ private:
     }
 
     void skip(XmlNode feature) {
-        frame_.log().log(skipped_feature_text(file_text_, attribute_text(feature, "id").value_or(""),
+        notes_->log(skipped_feature_text(file_text_, attribute_text(feature, "id").value_or(""),
                                               J("形状の要素がありません")));
     }
 
     const InlineSettings& settings_;
     JpgisRules& rules_;
-    RunFrame& frame_;
+    SheetNotes* notes_ = nullptr;  // of the file being read
     std::string file_text_;
     std::vector<XmlNode> features_;
     std::vector<ShapePoint> points_;
@@ -155,17 +156,12 @@ JpgisRun inline_run_of(const std::vector<XmlSheet>& sheets, const ConvertRequest
     return run;
 }
 
-bool run_inline(const InlineSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host) {
-    RunFrame frame(host, run.output_folder);
-    if (!frame.begin()) return false;
-    JpgisSettings outputs;
-    outputs.layers = settings.layers;
-    JpgisJob job(outputs, rules, frame);
-    InlineRun inline_run(settings, rules, frame);
-    if (job.create_outputs(run))
-        for (const JpgisFile& file : run.files) inline_run.convert_file(job, file);
-    job.close_outputs(run.zone);
-    return frame.finish();
+bool run_inline(const InlineSettings& settings, MakeRules make_rules, const JpgisRun& run, Host& host) {
+    return run_jpgis_files(*settings.layers, false, run, host,
+                           [&](const JpgisFile& file, const std::vector<int>& on, JpgisFileRead& read) {
+                               const std::unique_ptr<JpgisRules> rules = make_rules();
+                               InlineFileJob(settings, *rules).convert_file(file, on, read);
+                           });
 }
 
 }  // namespace grivlet::xml

@@ -1,8 +1,8 @@
 // The run of the XML editions whose features hold their geometry inline: each
 // file parsed whole, then per context element (the dataset element, for some
 // data sets the root as well) and per selected row in table order, the row's
-// features are converted into its writer. Outputs are created and closed as in
-// the JPGIS conversion; field values come from a JpgisRules.
+// features are converted into its set. Outputs are created, written and closed
+// as in the JPGIS conversion; field values come from a JpgisRules.
 #pragma once
 
 #include <string_view>
@@ -34,8 +34,9 @@ std::string missing_context_text(const std::string& file, std::string_view path)
 JpgisRun inline_run_of(const std::vector<XmlSheet>& sheets, const ConvertRequest& request,
                        const char* const* default_names, std::size_t rows);
 
-// The whole run in the run frame. False when the run did not take place (the
+// The whole run in the run frame, the files read on the run's --jobs threads
+// and written in their order. False when the run did not take place (the
 // error log could not be created).
-bool run_inline(const InlineSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host);
+bool run_inline(const InlineSettings& settings, MakeRules make_rules, const JpgisRun& run, Host& host);
 
 }  // namespace grivlet::xml

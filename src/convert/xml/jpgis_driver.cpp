@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "convert/common/sheet_pipeline.h"
 #include "job/close_outputs.h"
 #include "platform/cp932.h"
+#include "writers/output_options.h"
 
 namespace grivlet::xml {
 namespace {
@@ -48,6 +50,14 @@ void reset_extent(ShapeWriter& w) {
     w.extent[2] = w.extent[3] = -kBoxStart;
 }
 
+void widen(ShapeBatch& set, const ShapeHeader& h) {
+    if (h.point_count <= 0) return;
+    set.extent[0] = std::min(set.extent[0], h.xmin);
+    set.extent[1] = std::min(set.extent[1], h.ymin);
+    set.extent[2] = std::max(set.extent[2], h.xmax);
+    set.extent[3] = std::max(set.extent[3], h.ymax);
+}
+
 }  // namespace
 
 std::string skipped_feature_text(const std::string& file, const std::string& id, const std::string& reason) {
@@ -62,10 +72,10 @@ std::string incomplete_feature_text(const std::string& file, const std::string& 
 
 int JpgisRules::record_count(const LayerDef&, XmlNode) { return 1; }
 
-void JpgisRules::field_values(const LayerDef& layer, XmlNode feature, int, ShapeWriter& writer) {
+void JpgisRules::field_values(const LayerDef& layer, XmlNode feature, int, ShapeField* fields) {
     for (std::size_t j = 1; j < layer.fields.size(); ++j) {
         const FieldDef& f = layer.fields[j];
-        std::string& value = writer.fields[j].value;
+        std::string& value = fields[j].value;
         value.clear();
         if (f.reference == 0) {
             value = node_text(select_one(feature, f.xml_name));
@@ -87,37 +97,22 @@ void JpgisRules::field_values(const LayerDef& layer, XmlNode feature, int, Shape
     }
 }
 
-// --- the job -----------------------------------------------------------------
+// --- the outputs -------------------------------------------------------------
 
-// Progress of one row within the current file: each row with features adds
-// 100 steps, rationed to one per feature.
-struct JpgisJob::LayerProgress {
-    std::int64_t count = 0;  // features of the row in the file
-    std::int64_t share = 0;
-    std::int64_t sum = 0;
-    std::int64_t threshold = 100000;
-    bool started = false;
-    std::string text;  // "%sを変換しています"
-};
+JpgisOutputs::JpgisOutputs(const std::vector<LayerDef>& layers, bool skip_table_only)
+    : layers_(layers), skip_table_only_(skip_table_only) {}
 
-JpgisJob::JpgisJob(const JpgisSettings& settings, JpgisRules& rules, RunFrame& frame)
-    : settings_(settings), rules_(rules), frame_(frame) {}
-
-JpgisJob::~JpgisJob() = default;
-
-bool JpgisJob::create_outputs(const JpgisRun& run) {
-    const auto& layers = *settings_.layers;
-    const std::size_t n = layers.size();
+bool JpgisOutputs::create(const JpgisRun& run, ErrorLog& log) {
+    const std::size_t n = layers_.size();
     writers_ = std::vector<ShapeWriter>(n);
     on_.assign(n, 0);
-    curve_reference_.assign(n, {});
-    progress_ = std::make_unique<LayerProgress[]>(n);
+    field_counts_.assign(n, 0);
     for (std::size_t row = 0; row < n; ++row) {
-        const LayerDef& layer = layers[row];
+        const LayerDef& layer = layers_[row];
         const bool kind_ok = layer.kind == kTableOnly || layer.kind == kPoints || layer.kind == kLines ||
                              layer.kind == kPolygons;
         if (row >= run.layer_on.size() || !run.layer_on[row] || !kind_ok) continue;
-        if (layer.kind == kTableOnly && settings_.skip_table_only) continue;
+        if (layer.kind == kTableOnly && skip_table_only_) continue;
         ShapeWriter& w = writers_[row];
         w.clear_fields(static_cast<int>(layer.fields.size()));
         for (const FieldDef& f : layer.fields)
@@ -127,46 +122,84 @@ bool JpgisJob::create_outputs(const JpgisRun& run) {
         const std::string shown = path_to_text(std::filesystem::path(name));
         if (layer.kind == kTableOnly) {
             if (!w.create_table_only(base)) {
-                frame_.log().log(format1("DBFファイル（%s.dbf）が作成できません。\n", shown));
+                log.log(format1("DBFファイル（%s.dbf）が作成できません。\n", shown));
                 return false;
             }
         } else {
             reset_extent(w);
             if (!w.create(base, layer.kind)) {
-                frame_.log().log(format1("シェープファイル（%s.shp）が作成できません。\n", shown));
+                log.log(format1("シェープファイル（%s.shp）が作成できません。\n", shown));
                 return false;
             }
         }
         on_[row] = 1;
-        progress_[row].text = format1("%sを変換しています", utf8_to_cp932(layer.output_name));
+        field_counts_[row] = w.declared_field_count();
     }
     return true;
 }
 
-bool JpgisJob::close_outputs(int zone) {
+JpgisFileRead JpgisOutputs::empty_read() const {
+    JpgisFileRead read;
+    read.sets.reserve(field_counts_.size());
+    for (const int count : field_counts_) read.sets.emplace_back(count);
+    return read;
+}
+
+void JpgisOutputs::write(JpgisFileRead& read, RunFrame& frame) {
+    read.notes.replay(frame.progress(), frame.log());
+    for (std::size_t row = 0; row < writers_.size() && row < read.sets.size(); ++row)
+        if (on_[row]) read.sets[row].write_into(writers_[row]);
+}
+
+bool JpgisOutputs::close(int zone, ErrorLog& log) {
     bool ok = true;
-    for (std::size_t row = 0; row < writers_.size(); ++row) {
-        ShapeWriter& w = writers_[row];
-        if (w.table_open()) ok = close_table(w, frame_.log()) && ok;
-        if (w.set_open()) ok = close_set(w, zone, frame_.log()) && ok;
+    for (ShapeWriter& w : writers_) {
+        if (w.table_open()) ok = close_table(w, log) && ok;
+        if (w.set_open()) ok = close_set(w, zone, log) && ok;
     }
     return ok;
 }
 
-void JpgisJob::convert_file(const JpgisFile& file) {
-    CWorkJobDlg& progress = frame_.progress();
-    progress.set_message(format1("%s ファイルを処理しています", file.name));
-    progress.advance(J("XMLファイルを読み込んでいます"), 0);
-    for (std::size_t row = 0; row < writers_.size(); ++row) {
+// --- one file ----------------------------------------------------------------
+
+// Progress of one row within the current file: each row with features adds
+// 100 steps, rationed to one per feature.
+struct JpgisFileJob::LayerProgress {
+    std::int64_t count = 0;  // features of the row in the file
+    std::int64_t share = 0;
+    std::int64_t sum = 0;
+    std::int64_t threshold = 100000;
+    bool started = false;
+    std::string text;  // "%sを変換しています"
+};
+
+JpgisFileJob::JpgisFileJob(const JpgisSettings& settings, JpgisRules& rules, const std::vector<int>& on)
+    : settings_(settings), rules_(rules), on_(on) {
+    const auto& layers = *settings_.layers;
+    curve_reference_.assign(layers.size(), {});
+    progress_ = std::make_unique<LayerProgress[]>(layers.size());
+    for (std::size_t row = 0; row < layers.size(); ++row)
+        if (row < on_.size() && on_[row])
+            progress_[row].text = format1("%sを変換しています", utf8_to_cp932(layers[row].output_name));
+}
+
+JpgisFileJob::~JpgisFileJob() = default;
+
+void JpgisFileJob::convert_file(const JpgisFile& file, JpgisFileRead& read) {
+    notes_ = &read.notes;
+    read.notes.set_message(format1("%s ファイルを処理しています", file.name));
+    read.notes.advance(J("XMLファイルを読み込んでいます"), 0);
+    for (std::size_t row = 0; row < curve_reference_.size(); ++row) {
         progress_[row].count = 0;
         progress_[row].started = false;
         curve_reference_[row].clear();
     }
     if (!collect_referables(file)) {
-        frame_.log().log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
-        return;
+        read.notes.log(format1("入力ファイル %s が開けません。\n", path_to_text(file.path)));
+    } else {
+        convert_features(file, read);
     }
-    convert_features(file);
+    notes_ = nullptr;
 }
 
 namespace {
@@ -261,7 +294,7 @@ bool match_rows(const Walk& walk, int k, const std::vector<std::vector<std::stri
 
 }  // namespace
 
-bool JpgisJob::collect_referables(const JpgisFile& file) {
+bool JpgisFileJob::collect_referables(const JpgisFile& file) {
     const auto& layers = *settings_.layers;
     referables_.reset(settings_.scope != ReferenceScope::kKinds, settings_.paths, settings_.record_form);
     std::vector<std::vector<std::string_view>> paths;
@@ -330,11 +363,11 @@ bool JpgisJob::collect_referables(const JpgisFile& file) {
     return !r.failed();
 }
 
-void JpgisJob::convert_features(const JpgisFile& file) {
+void JpgisFileJob::convert_features(const JpgisFile& file, JpgisFileRead& read) {
     const auto& layers = *settings_.layers;
     std::vector<std::vector<std::string_view>> paths;
     for (const LayerDef& l : layers) paths.push_back(split_steps(l.element_path));
-    CWorkJobDlg& progress = frame_.progress();
+    SheetNotes& progress = read.notes;
 
     // Every selected row with features adds 100 steps to the bar of this file.
     std::int64_t rows_with_features = 0;
@@ -346,8 +379,8 @@ void JpgisJob::convert_features(const JpgisFile& file) {
         p.sum = 0;
         p.threshold = 100000;
     }
-    progress.done = 0;
-    progress.total = 100 * std::max<std::int64_t>(rows_with_features, 1);
+    progress.set_done(0);
+    progress.set_total(100 * std::max<std::int64_t>(rows_with_features, 1));
 
     XmlStreamReader r;
     if (!r.open(file.path)) return;
@@ -373,7 +406,7 @@ void JpgisJob::convert_features(const JpgisFile& file) {
                 p.started = true;
                 progress.advance(format1("%sを読み込み中・・・", utf8_to_cp932(layers[row].output_name)), 0);
             }
-            convert_feature(row, feature, file);
+            convert_feature(row, feature, file, read.sets[row]);
             p.sum += p.share;
             if (p.sum >= p.threshold) {
                 progress.advance(p.text, 1);
@@ -388,12 +421,12 @@ void JpgisJob::convert_features(const JpgisFile& file) {
     }
 }
 
-void JpgisJob::skip(const JpgisFile& file, XmlNode feature, Missing why) {
-    frame_.log().log(skipped_feature_text(path_to_text(file.path), attribute_text(feature, "id").value_or(""),
+void JpgisFileJob::skip(const JpgisFile& file, XmlNode feature, Missing why) {
+    notes_->log(skipped_feature_text(path_to_text(file.path), attribute_text(feature, "id").value_or(""),
                                           missing_reason(why)));
 }
 
-std::int32_t JpgisJob::resolve(XmlNode feature, std::string_view element, RefKind kind, const JpgisFile& file) {
+std::int32_t JpgisFileJob::resolve(XmlNode feature, std::string_view element, RefKind kind, const JpgisFile& file) {
     const XmlNode ref = select_one(feature, element);
     const auto idref = attribute_utf8(ref, "idref");
     const std::int32_t entry = idref ? referables_.find(kind, *idref) : -1;
@@ -401,22 +434,13 @@ std::int32_t JpgisJob::resolve(XmlNode feature, std::string_view element, RefKin
     return entry;
 }
 
-void JpgisJob::note_incomplete(const JpgisFile& file, XmlNode feature, Missing why) {
-    frame_.log().log(incomplete_feature_text(path_to_text(file.path), attribute_text(feature, "id").value_or(""),
+void JpgisFileJob::note_incomplete(const JpgisFile& file, XmlNode feature, Missing why) {
+    notes_->log(incomplete_feature_text(path_to_text(file.path), attribute_text(feature, "id").value_or(""),
                                              missing_reason(why)));
 }
 
-void JpgisJob::widen(ShapeWriter& w, const ShapeHeader& h) {
-    if (h.point_count <= 0) return;
-    w.extent[0] = std::min(w.extent[0], h.xmin);
-    w.extent[1] = std::min(w.extent[1], h.ymin);
-    w.extent[2] = std::max(w.extent[2], h.xmax);
-    w.extent[3] = std::max(w.extent[3], h.ymax);
-}
-
-void JpgisJob::convert_feature(std::size_t row, XmlNode feature, const JpgisFile& file) {
+void JpgisFileJob::convert_feature(std::size_t row, XmlNode feature, const JpgisFile& file, ShapeBatch& w) {
     const LayerDef& layer = (*settings_.layers)[row];
-    ShapeWriter& w = writers_[row];
     switch (layer.kind) {
         case kTableOnly: write_records(layer, w, feature, kTableOnly); break;
         case kPoints: convert_point(layer, w, feature, file); break;
@@ -428,11 +452,11 @@ void JpgisJob::convert_feature(std::size_t row, XmlNode feature, const JpgisFile
 
 // Field values and one write per record of the feature; the geometry is in
 // points_ / starts_ / header_ (points: header_'s box corner).
-void JpgisJob::write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feature, int shape_kind) {
+void JpgisFileJob::write_records(const LayerDef& layer, ShapeBatch& w, XmlNode feature, int shape_kind) {
     const int records = std::max(1, rules_.record_count(layer, feature));
     for (int rec = 0; rec < records; ++rec) {
         w.fields[0].value = attribute_text(feature, "id").value_or("");
-        rules_.field_values(layer, feature, rec, w);
+        rules_.field_values(layer, feature, rec, w.fields);
         switch (shape_kind) {
             case kTableOnly: w.write_attributes(); break;
             // The shape writes carry the record's row.
@@ -444,7 +468,7 @@ void JpgisJob::write_records(const LayerDef& layer, ShapeWriter& w, XmlNode feat
     }
 }
 
-void JpgisJob::convert_point(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file) {
+void JpgisFileJob::convert_point(const LayerDef& layer, ShapeBatch& w, XmlNode feature, const JpgisFile& file) {
     const std::string label(layer.geometry_label);
     XmlPosition p;
     bool found = false;
@@ -469,7 +493,7 @@ void JpgisJob::convert_point(const LayerDef& layer, ShapeWriter& w, XmlNode feat
     write_records(layer, w, feature, kPoints);
 }
 
-void JpgisJob::convert_line(std::size_t row, const LayerDef& layer, ShapeWriter& w, XmlNode feature,
+void JpgisFileJob::convert_line(std::size_t row, const LayerDef& layer, ShapeBatch& w, XmlNode feature,
                             const JpgisFile& file) {
     std::string& ref_name = curve_reference_[row];
     if (ref_name.empty())
@@ -488,7 +512,7 @@ void JpgisJob::convert_line(std::size_t row, const LayerDef& layer, ShapeWriter&
     write_records(layer, w, feature, kLines);
 }
 
-void JpgisJob::convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode feature, const JpgisFile& file) {
+void JpgisFileJob::convert_polygon(const LayerDef& layer, ShapeBatch& w, XmlNode feature, const JpgisFile& file) {
     const bool coverage = layer.surface_form == SurfaceForm::kCoverage;
     const std::int32_t surface = resolve(
         feature, coverage ? std::string_view("jps:CV_GeometryValuePair.geometry") : layer.geometry_label,
@@ -524,7 +548,7 @@ void JpgisJob::convert_polygon(const LayerDef& layer, ShapeWriter& w, XmlNode fe
     w.write_polygon(header_, header_.part_count, starts_.data(), points_.data());
 }
 
-void JpgisJob::coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32_t record) {
+void JpgisFileJob::coverage_fields(const LayerDef& layer, ShapeBatch& w, std::int32_t record) {
     for (std::size_t j = 1; j < layer.fields.size(); ++j) w.fields[j].value.clear();
     const std::size_t n = referables_.record_size(record);
     for (std::size_t k = 0; k < n; ++k) {
@@ -537,14 +561,36 @@ void JpgisJob::coverage_fields(const LayerDef& layer, ShapeWriter& w, std::int32
     }
 }
 
-bool run_jpgis(const JpgisSettings& settings, JpgisRules& rules, const JpgisRun& run, Host& host) {
+bool run_jpgis_files(const std::vector<LayerDef>& layers, bool skip_table_only, const JpgisRun& run, Host& host,
+                     const ReadJpgisFile& read_file) {
     RunFrame frame(host, run.output_folder);
     if (!frame.begin()) return false;
-    JpgisJob job(settings, rules, frame);
-    if (job.create_outputs(run))
-        for (const JpgisFile& file : run.files) job.convert_file(file);
-    job.close_outputs(run.zone);
+    JpgisOutputs outputs(layers, skip_table_only);
+    if (outputs.create(run, frame.log())) {
+        const int jobs = effective_jobs(output_options());
+        const bool at_once = sheet_pipeline_is_sequential(run.files.size(), jobs);
+        const auto read = [&](std::size_t i) {
+            JpgisFileRead r = outputs.empty_read();
+            if (at_once) r.notes = SheetNotes(frame.progress(), frame.log());
+            read_file(run.files[i], outputs.on(), r);
+            return r;
+        };
+        const auto use = [&](std::size_t, JpgisFileRead& r) {
+            outputs.write(r, frame);
+            return true;
+        };
+        run_sheets_in_order<JpgisFileRead>(run.files.size(), jobs, read, use);
+    }
+    outputs.close(run.zone, frame.log());
     return frame.finish();
+}
+
+bool run_jpgis(const JpgisSettings& settings, MakeRules make_rules, const JpgisRun& run, Host& host) {
+    return run_jpgis_files(*settings.layers, settings.skip_table_only, run, host,
+                           [&](const JpgisFile& file, const std::vector<int>& on, JpgisFileRead& read) {
+                               const std::unique_ptr<JpgisRules> rules = make_rules();
+                               JpgisFileJob(settings, *rules, on).convert_file(file, read);
+                           });
 }
 
 }  // namespace grivlet::xml

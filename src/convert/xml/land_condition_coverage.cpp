@@ -58,7 +58,7 @@ XmlNode LandConditionCoverage::tuple_list_of(XmlNode coverage) {
 
 void LandConditionCoverage::convert(XmlNode coverage, XmlNode tuple_list, const std::string& file_text,
                                     const std::string& map_name, const std::string& output_name,
-                                    ShapeWriter& set, ErrorLog& log, Progress& progress) {
+                                    ShapeBatch& set, LogSink& log, Progress& progress) {
     polygons_.clear();
     select_all(coverage, "gml:domainSet/gml:MultiSurface/gml:surfaceMember/gml:Polygon", polygons_);
     build_id_index(polygons_, "gml:id", index_);

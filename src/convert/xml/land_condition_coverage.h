@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "job/error_log.h"
+#include "convert/common/shape_batch.h"
+#include "job/log_sink.h"
 #include "job/work_job.h"
 #include "platform/xml_access.h"
 #include "writers/shape_writer.h"
@@ -37,8 +38,7 @@ public:
     // positions, are skipped with a line in log (xml::skipped_feature_text,
     // the tuple's identifier as the feature's).
     void convert(XmlNode coverage, XmlNode tuple_list, const std::string& file_text, const std::string& map_name,
-                 const std::string& output_name, ShapeWriter& set, ErrorLog& log,
-                 Progress& progress);
+                 const std::string& output_name, ShapeBatch& set, LogSink& log, Progress& progress);
 
 private:
     // Rings of polygon into points_ / starts_; null, or why it has none to

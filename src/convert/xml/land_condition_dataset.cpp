@@ -45,14 +45,14 @@ xml::JpgisSettings edition1_settings() {
 constexpr std::size_t kAreaRow = 2;  // the one row of edition 2
 
 // Edition 2: the tuples of one file's coverage into the area set.
-void convert_coverage(LandConditionCoverage& coverage, const XmlDocument& doc, const xml::JpgisFile& file,
-                      const std::string& file_text, const std::string& output_name, ShapeWriter& set,
-                      RunFrame& frame) {
+void convert_coverage(const XmlDocument& doc, const xml::JpgisFile& file, const std::string& file_text,
+                      const std::string& output_name, ShapeBatch& set, SheetNotes& notes) {
     const XmlNode cov = LandConditionCoverage::coverage_of(doc);
     const XmlNode tuples = cov ? LandConditionCoverage::tuple_list_of(cov) : XmlNode();
-    start_layer(frame.progress(), output_name, static_cast<bool>(tuples));
-    if (tuples)
-        coverage.convert(cov, tuples, file_text, file.sheet_name, output_name, set, frame.log(), frame.progress());
+    start_layer(notes, output_name, static_cast<bool>(tuples));
+    if (!tuples) return;
+    LandConditionCoverage coverage;
+    coverage.convert(cov, tuples, file_text, file.sheet_name, output_name, set, notes, notes);
 }
 
 }  // namespace
@@ -88,14 +88,8 @@ bool LandConditionDataSet::run(const ConvertRequest& request, Host& host) {
     run.output_folder = request.output_folder;
     run.zone = request.zone;
     if (!run.files.empty() && run.files.front().edition == 2) {
-        LandConditionCoverage coverage;
-        return run_document_edition(
-            run, kAreaRow, kEdition1Layers[kAreaRow].output_name, &define_coverage_area_fields,
-            [&coverage](const XmlDocument& doc, const xml::JpgisFile& file, const std::string& file_text,
-                        const std::string& output_name, ShapeWriter& set, RunFrame& frame) {
-                convert_coverage(coverage, doc, file, file_text, output_name, set, frame);
-            },
-            host);
+        return run_document_edition(run, kAreaRow, kEdition1Layers[kAreaRow].output_name,
+                                    &define_coverage_area_fields, &convert_coverage, host);
     }
     return run_jpgis_edition(land_condition_settings(), run, host);
 }

@@ -27,12 +27,14 @@ xml::JpgisSettings edition2_settings() {
 }
 
 // Edition 1: the areas of one file into the set.
-void convert_surfaces(LandUseSurfaces& surfaces, const XmlDocument& doc, const std::string& file_text,
-                      const std::string& output_name, ShapeWriter& set, RunFrame& frame) {
+void convert_surfaces(const XmlDocument& doc, const xml::JpgisFile&, const std::string& file_text,
+                      const std::string& output_name, ShapeBatch& set, SheetNotes& notes) {
     const XmlNode dataset = LandUseSurfaces::dataset_of(doc);
     const bool has_features = dataset && select_one(dataset, "lu:LUSurface");
-    start_layer(frame.progress(), output_name, has_features);
-    if (has_features) surfaces.convert(dataset, file_text, output_name, set, frame.log(), frame.progress());
+    start_layer(notes, output_name, has_features);
+    if (!has_features) return;
+    LandUseSurfaces surfaces;
+    surfaces.convert(dataset, file_text, output_name, set, notes, notes);
 }
 
 }  // namespace
@@ -67,14 +69,8 @@ bool LandUseDataSet::run(const ConvertRequest& request, Host& host) {
     run.output_folder = request.output_folder;
     run.zone = request.zone;
     if (!run.files.empty() && run.files.front().edition == 1) {
-        LandUseSurfaces surfaces;
-        return run_document_edition(
-            run, 0, kOutputName, &define_land_use_surface_fields,
-            [&surfaces](const XmlDocument& doc, const xml::JpgisFile&, const std::string& file_text,
-                        const std::string& output_name, ShapeWriter& set, RunFrame& frame) {
-                convert_surfaces(surfaces, doc, file_text, output_name, set, frame);
-            },
-            host);
+        return run_document_edition(run, 0, kOutputName, &define_land_use_surface_fields, &convert_surfaces,
+                                    host);
     }
     return run_jpgis_edition(land_use_settings(), run, host);
 }

@@ -77,7 +77,7 @@ bool LandUseSurfaces::assemble(XmlNode patch, xml::Missing& missing) {
 }
 
 void LandUseSurfaces::convert(XmlNode dataset, const std::string& file_text,
-                              const std::string& output_name, ShapeWriter& set, ErrorLog& log,
+                              const std::string& output_name, ShapeBatch& set, LogSink& log,
                               Progress& progress) {
     referables_.reset(false, short_geometry_paths(), xml::RecordForm::kEntryPerAttributes);
     const std::pair<const char*, xml::RefKind> kinds[] = {{"jps:GM_Point", xml::RefKind::kPoint},

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "convert/xml/jpgis_referables.h"
-#include "job/error_log.h"
+#include "convert/common/shape_batch.h"
+#include "job/log_sink.h"
 #include "job/work_job.h"
 #include "platform/xml_access.h"
 #include "writers/shape_writer.h"
@@ -38,7 +39,7 @@ public:
     // without geometry, and a patch without exterior or whose generator names
     // no curve, are skipped with a line in log naming file_text and the id.
     void convert(XmlNode dataset, const std::string& file_text, const std::string& output_name,
-                 ShapeWriter& set, ErrorLog& log, Progress& progress);
+                 ShapeBatch& set, LogSink& log, Progress& progress);
 
 private:
     // Appends the ring of the generators under boundary; false when one has no

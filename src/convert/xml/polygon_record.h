@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "convert/common/shape_batch.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet {
@@ -19,7 +20,7 @@ inline void close_ring(std::vector<ShapePoint>& points, std::size_t start) {
     if (points.back().x != first.x || points.back().y != first.y) points.push_back(first);
 }
 
-inline void write_polygon_record(ShapeWriter& set, std::vector<ShapePoint>& points,
+inline void write_polygon_record(ShapeBatch& set, std::vector<ShapePoint>& points,
                                  const std::vector<int>& starts) {
     ShapeHeader h = header_for(points.data(), static_cast<int>(points.size()), kShapePolygon);
     h.part_count = static_cast<int>(starts.size());

@@ -33,8 +33,8 @@ int Sdf25kRules::record_count(const LayerDef& layer, XmlNode feature) {
     return static_cast<int>(std::max<std::size_t>(1, numbers_.size()) * std::max<std::size_t>(1, names_.size()));
 }
 
-void Sdf25kRules::field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer) {
-    JpgisRules::field_values(layer, feature, record, writer);
+void Sdf25kRules::field_values(const LayerDef& layer, XmlNode feature, int record, ShapeField* fields) {
+    JpgisRules::field_values(layer, feature, record, fields);
     if (!repeats(layer)) return;
     collect(feature);
     const std::size_t per_number = std::max<std::size_t>(1, names_.size());
@@ -43,9 +43,9 @@ void Sdf25kRules::field_values(const LayerDef& layer, XmlNode feature, int recor
     for (std::size_t f = 1; f < layer.fields.size(); ++f) {
         const std::string_view xml = layer.fields[f].xml_name;
         if (xml == kName)
-            writer.fields[f].value = name < names_.size() ? node_text(names_[name]) : std::string();
+            fields[f].value = name < names_.size() ? node_text(names_[name]) : std::string();
         else if (xml == kNumber)
-            writer.fields[f].value = number < numbers_.size() ? node_text(numbers_[number]) : std::string();
+            fields[f].value = number < numbers_.size() ? node_text(numbers_[number]) : std::string();
     }
 }
 
@@ -90,8 +90,7 @@ bool Sdf25kDataSet::run(const ConvertRequest& request, Host& host) {
     run.layer_names = request.layer_names;
     run.output_folder = request.output_folder;
     run.zone = request.zone;
-    Sdf25kRules rules;
-    return run_jpgis(sdf25k_settings(), rules, run, host);
+    return run_jpgis(sdf25k_settings(), &make_rules<Sdf25kRules>, run, host);
 }
 
 std::unique_ptr<DataSet> make_sdf25k_dataset() { return std::make_unique<Sdf25kDataSet>(); }

@@ -18,7 +18,7 @@ namespace grivlet::xml {
 class Sdf25kRules : public JpgisRules {
 public:
     int record_count(const LayerDef& layer, XmlNode feature) override;
-    void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeWriter& writer) override;
+    void field_values(const LayerDef& layer, XmlNode feature, int record, ShapeField* fields) override;
 
 private:
     // The 名称 and 国道番号 children of feature, gathered anew for every call

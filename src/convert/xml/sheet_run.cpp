@@ -1,7 +1,9 @@
 #include "convert/xml/sheet_run.h"
 
+#include "convert/common/sheet_pipeline.h"
 #include "job/close_outputs.h"
 #include "platform/cp932.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -14,12 +16,18 @@ void announce_file(Progress& progress, const std::string& file_name) {
 
 // True (the file announced and logged) when file is of another edition than
 // the run's first file.
-bool other_edition(const xml::JpgisFile& file, const xml::JpgisRun& run, RunFrame& frame) {
+bool other_edition(const xml::JpgisFile& file, const xml::JpgisRun& run, SheetNotes& notes) {
     if (file.edition == run.files.front().edition) return false;
-    announce_file(frame.progress(), file.name);
-    frame.log().log(other_edition_text(path_to_text(file.path)));
+    announce_file(notes, file.name);
+    notes.log(other_edition_text(path_to_text(file.path)));
     return true;
 }
+
+// One file of a document edition, read away from the run.
+struct DocumentRead {
+    ShapeBatch set;
+    SheetNotes notes;
+};
 
 }  // namespace
 
@@ -50,15 +58,12 @@ std::string other_edition_text(const std::string& file_text) {
 }
 
 bool run_jpgis_edition(const xml::JpgisSettings& settings, const xml::JpgisRun& run, Host& host) {
-    RunFrame frame(host, run.output_folder);
-    if (!frame.begin()) return false;
-    xml::JpgisRules rules;
-    xml::JpgisJob job(settings, rules, frame);
-    if (job.create_outputs(run))
-        for (const xml::JpgisFile& file : run.files)
-            if (!other_edition(file, run, frame)) job.convert_file(file);
-    job.close_outputs(run.zone);
-    return frame.finish();
+    return xml::run_jpgis_files(*settings.layers, settings.skip_table_only, run, host,
+                                [&](const xml::JpgisFile& file, const std::vector<int>& on, xml::JpgisFileRead& read) {
+                                    if (other_edition(file, run, read.notes)) return;
+                                    xml::JpgisRules rules;
+                                    xml::JpgisFileJob(settings, rules, on).convert_file(file, read);
+                                });
 }
 
 bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string_view output_name,
@@ -76,27 +81,40 @@ bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string
     }
     if (set.set_open()) {
         const std::string display_name = utf8_to_cp932(output_name);
-        XmlDocument doc;
-        for (const xml::JpgisFile& file : run.files) {
-            if (other_edition(file, run, frame)) continue;
-            announce_file(frame.progress(), file.name);
+        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
+        const int fields = set.declared_field_count();
+        const int jobs = effective_jobs(output_options());
+        const bool at_once = sheet_pipeline_is_sequential(run.files.size(), jobs);
+        const auto read = [&](std::size_t i) {
+            DocumentRead r{ShapeBatch(fields), {}};
+            if (at_once) r.notes = SheetNotes(frame.progress(), frame.log());
+            const xml::JpgisFile& file = run.files[i];
+            if (other_edition(file, run, r.notes)) return r;
+            announce_file(r.notes, file.name);
             const std::string file_text = path_to_text(file.path);
-            if (!doc.load(file.path)) {
-                frame.log().logf(J("入力ファイル %s が開けません。\n").c_str(), file_text.c_str());
-                continue;
-            }
-            convert(doc, file, file_text, display_name, set, frame);
-            doc.release();
-        }
+            XmlDocument doc;
+            const std::size_t at = cannot_open.find("%s");
+            if (!doc.load(file.path))
+                r.notes.log(cannot_open.substr(0, at) + file_text + cannot_open.substr(at + 2));
+            else
+                convert(doc, file, file_text, display_name, r.set, r.notes);
+            return r;
+        };
+        const auto use = [&](std::size_t, DocumentRead& r) {
+            r.notes.replay(frame.progress(), frame.log());
+            r.set.write_into(set);
+            return true;
+        };
+        run_sheets_in_order<DocumentRead>(run.files.size(), jobs, read, use);
         close_set(set, run.zone, frame.log());
     }
     return frame.finish();
 }
 
-void start_layer(CWorkJobDlg& progress, const std::string& output_name, bool has_features) {
-    progress.done = 0;
+void start_layer(SheetNotes& progress, const std::string& output_name, bool has_features) {
+    progress.set_done(0);
     progress.advance(output_name + J("を読み込み中・・・"), 0);
-    if (has_features) progress.total = 100;
+    if (has_features) progress.set_total(100);
 }
 
 }  // namespace grivlet

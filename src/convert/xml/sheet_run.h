@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/common/shape_batch.h"
+#include "convert/common/sheet_notes.h"
 #include "convert/xml/jpgis_driver.h"
 #include "convert/xml/xml_scan.h"
 #include "job/run_frame.h"
@@ -34,7 +36,8 @@ std::vector<xml::JpgisFile> jpgis_files(const std::vector<xml::XmlSheet>& sheets
 std::string other_edition_text(const std::string& file_text);
 
 // A run by the JPGIS feature conversion: the files of the first file's
-// edition converted, the others logged.
+// edition converted, the others logged; files read on the run's --jobs
+// threads, written in their order.
 bool run_jpgis_edition(const xml::JpgisSettings& settings, const xml::JpgisRun& run, Host& host);
 
 // A run of one polygon set (table row `row`, display name `output_name` in
@@ -43,14 +46,17 @@ bool run_jpgis_edition(const xml::JpgisSettings& settings, const xml::JpgisRun& 
 // が作成できません。" and no file read); per file the progress texts, other
 // editions logged, a file that does not load "入力ファイル %s が開けません。";
 // `convert` given the loaded document; the set closed at the end.
+// Files are loaded and converted on the run's --jobs threads, each into a
+// batch and notes of its own, and written in their order: `convert` may run
+// for several files at once and keeps no state between calls.
 using DocumentConverter =
     std::function<void(const XmlDocument& doc, const xml::JpgisFile& file, const std::string& file_text,
-                       const std::string& output_name, ShapeWriter& set, RunFrame& frame)>;
+                       const std::string& output_name, ShapeBatch& set, SheetNotes& notes)>;
 bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string_view output_name,
                           void (*define)(ShapeWriter&), const DocumentConverter& convert, Host& host);
 
 // Starts a layer of a file in the progress window: done steps 0 and
 // "%sを読み込み中・・・"; total 100 when it has features to convert.
-void start_layer(CWorkJobDlg& progress, const std::string& output_name, bool has_features);
+void start_layer(SheetNotes& progress, const std::string& output_name, bool has_features);
 
 }  // namespace grivlet
