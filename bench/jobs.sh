@@ -11,27 +11,12 @@
 # parallel can gain; the others are listed to show that they lose nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-: "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
-cli=${GRIVLET_CLI:-$GRIVLET_BUILD/grivlet-cli}
-cmake --build "$GRIVLET_BUILD" --target boundary_gen bench_dm10000 mesh_bench_gen bench_dm_gen sdf25k_gen \
-  dm2500a_gen >/dev/null
-[ -x "$cli" ] || cmake --build "$GRIVLET_BUILD" --target grivlet-cli >/dev/null
-bin=$GRIVLET_BUILD/bench
+. bench/lib.sh
+bench_targets bench_dm10000 mesh_bench_gen bench_dm_gen sdf25k_gen dm2500a_gen
 mb=${MEGABYTES:-40}
-runs=${RUNS:-3}
 base=bench/out/jobs
 mkdir -p "$base"
 
-# "wall cpu peak-KB" of a command
-measure() { "$bin/boundary_gen" measure "$@" || true; }
-least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-size_mb() { du -sb "$1" | awk '{ printf "%.1f", $1 / 1e6 }'; }
-
-# id folder generator-command... : made once
-folder() {
-  local dir=$1; shift
-  [ -d "$dir" ] || "$@" >/dev/null
-}
 folder "$base/10000" "$bin/bench_dm10000" gen "$base/10000" $((mb * 2)) 512
 folder "$base/200000" "$bin/boundary_gen" 200000 "$base/200000" "$mb"
 folder "$base/25000" "$bin/boundary_gen" 25000 "$base/25000" "$mb"

@@ -4,26 +4,15 @@
 # (RUNS, default 3), the best wall time of each counts. Prints the input size,
 # the index bytes written, both wall and CPU times, the ratio (with / without)
 # and the peak memory of each. The folders are made by the other benchmarks'
-# generators (MEGABYTES, default 20, per folder) unless they exist already.
+# generators (MEGABYTES, default 20, per folder) in the jobs benchmark's
+# folder unless they exist already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-: "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
-cli=${GRIVLET_CLI:-$GRIVLET_BUILD/grivlet-cli}
-cmake --build "$GRIVLET_BUILD" --target boundary_gen bench_dm10000 mesh_bench_gen >/dev/null
-[ -x "$cli" ] || cmake --build "$GRIVLET_BUILD" --target grivlet-cli >/dev/null
-bin=$GRIVLET_BUILD/bench
+. bench/lib.sh
+bench_targets bench_dm10000 mesh_bench_gen
 mb=${MEGABYTES:-20}
-runs=${RUNS:-3}
-base=bench/out/qix
+base=bench/out/jobs  # the folders of the jobs benchmark
 mkdir -p "$base"
-
-measure() { "$bin/boundary_gen" measure "$@" || true; }
-least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-size_mb() { du -sbL "$@" | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }'; }
-folder() {
-  local dir=$1; shift
-  [ -d "$dir" ] || "$@" >/dev/null
-}
 folder "$base/10000" "$bin/bench_dm10000" gen "$base/10000" $((mb * 2)) 512
 folder "$base/25000" "$bin/boundary_gen" 25000 "$base/25000" "$mb"
 folder "$base/250m" "$bin/mesh_bench_gen" 250m "$base/250m" 30
@@ -33,7 +22,7 @@ printf '%-7s %7s %7s | %8s %8s %6s | %8s %8s | %8s %8s\n' id in-MB qix-MB "index
   "cpu ix s" "cpu no s" "peak ix" "peak no"
 for id in 10000 25000 250m; do
   in=$base/$id
-  out=$base/out-$id
+  out=$base/qix-out-$id
   cat "$in"/* > /dev/null 2>&1 || true  # a warm page cache for both
   w1=""; w2=""; c1=""; c2=""; p1=0; p2=0; qix=0
   for _ in $(seq "$runs"); do
