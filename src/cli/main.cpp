@@ -34,6 +34,7 @@
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
+#include "writers/gdal_module.h"
 #include "writers/output_file.h"
 #include "writers/output_options.h"
 
@@ -377,6 +378,12 @@ int cmd_convert(int argc, char** argv) {
         if (std::find(offered.begin(), offered.end(), a.format) == offered.end())
             return usage_error(std::string("--format ") + output_format_word(a.format) + ": data set " + def->id +
                                " writes no grids");
+    }
+    // GDAL, loaded only for these formats, must be there before anything is written.
+    if (a.format != OutputFormat::shape && !gdal_available()) {
+        say(stderr, std::string("grivlet-cli: --format ") + output_format_word(a.format) +
+                        " needs GDAL, which could not be loaded: " + gdal_load_error());
+        return 2;
     }
     options.format = a.format;
     const ScopedOutputOptions run_options(options);

@@ -13,6 +13,7 @@
 #include "convert/mesh/mesh_datasets.h"
 #include "dialogs/dataset_registry.h"
 #include "platform/cp932.h"
+#include "writers/gdal_module.h"
 #include "writers/output_file.h"
 
 namespace grivlet {
@@ -76,6 +77,10 @@ std::string unwritable_folder_text(const std::filesystem::path& folder) {
 }
 std::string folder_in_use_text() {
     return J("出力フォルダーは他の変換が使用中です。\n別なフォルダーを選択して下さい。");
+}
+std::string gdal_missing_text() {
+    return J("GeoPackage・GeoTIFFの出力に必要なGDALを読み込めません。\nシェープファイルを選択して下さい。\n") +
+           path_to_text(gdal_load_error());
 }
 
 ConverterDialog::ConverterDialog(const DialogSpec& def, Host& host,
@@ -443,6 +448,13 @@ ConvertOutcome ConverterDialog::convert() {
     OutputFolderLock lock;
     if (!lock.acquire(folder)) {
         host_.message_box(folder_in_use_text());
+        return ConvertOutcome::kRefused;
+    }
+
+    // GDAL, loaded only for the GeoPackage and GeoTIFF outputs, must be there
+    // before anything is written.
+    if (output_options().format != OutputFormat::shape && !gdal_available()) {
+        host_.message_box(gdal_missing_text());
         return ConvertOutcome::kRefused;
     }
 

@@ -288,5 +288,8 @@ std::string not_implemented_text();  // "この形式の変換はまだ実装さ
 std::string unwritable_folder_text(const std::filesystem::path& folder);
 // The refusal of an output folder that another run is writing into.
 std::string folder_in_use_text();
+// The refusal of a GeoPackage or GeoTIFF run where GDAL cannot be loaded
+// (with the loader's reason, as program text).
+std::string gdal_missing_text();
 
 }  // namespace grivlet

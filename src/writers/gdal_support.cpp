@@ -1,31 +1,18 @@
 #include "writers/gdal_support.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
-
-#include <mutex>
-
 namespace grivlet {
 
-void prepare_gdal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CPLSetErrorHandler(CPLQuietErrorHandler);
-        GDALAllRegister();
-    });
-}
-
 std::string epsg_wkt(int epsg) {
+    if (!gdal_api()) return {};
+    const GdalApi& g = gdal();
     std::string text;
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    if (OSRImportFromEPSG(srs, epsg) == OGRERR_NONE) {
+    OGRSpatialReferenceH srs = g.OSRNewSpatialReference(nullptr);
+    if (g.OSRImportFromEPSG(srs, epsg) == OGRERR_NONE) {
         char* wkt = nullptr;
-        if (OSRExportToWkt(srs, &wkt) == OGRERR_NONE && wkt) text = wkt;
-        CPLFree(wkt);
+        if (g.OSRExportToWkt(srs, &wkt) == OGRERR_NONE && wkt) text = wkt;
+        g.VSIFree(wkt);
     }
-    OSRDestroySpatialReference(srs);
+    g.OSRDestroySpatialReference(srs);
     return text;
 }
 

@@ -1,18 +1,16 @@
-// What the GeoPackage and GeoTIFF writers share of GDAL: its drivers, made
-// ready on first use only (a shapefile run never touches GDAL), and the
-// coordinate reference system of a zone code.
+// What the GeoPackage and GeoTIFF writers share of GDAL: the coordinate
+// reference system of an EPSG code. GDAL itself is reached through
+// gdal_api.h (loaded on first use: a shapefile run never touches it).
 #pragma once
 
 #include <string>
 
+#include "writers/gdal_api.h"
+
 namespace grivlet {
 
-// Registers GDAL's drivers once and keeps GDAL's own messages off stderr:
-// failures reach the run through the writers' results.
-void prepare_gdal();
-
 // The well-known text of the CRS of an EPSG code; empty when GDAL does not
-// know it.
+// know it (or cannot be loaded).
 std::string epsg_wkt(int epsg);
 
 }  // namespace grivlet

@@ -1,10 +1,5 @@
 #include "writers/geopackage.h"
 
-#include <cpl_error.h>
-#include <gdal.h>
-#include <ogr_api.h>
-#include <ogr_srs_api.h>
-
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -35,12 +30,12 @@ struct Run {
     bool open(const std::filesystem::path& fallback_folder);
     void begin() {
         if (ds && !in_transaction && !failed)
-            in_transaction = GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE;
+            in_transaction = gdal().GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE;
     }
     void commit() {
         if (!ds || !in_transaction) return;
         in_transaction = false;
-        if (GDALDatasetCommitTransaction(ds) != OGRERR_NONE) failed = true;
+        if (gdal().GDALDatasetCommitTransaction(ds) != OGRERR_NONE) failed = true;
     }
     void counted_feature() {
         if (++uncommitted < kFeaturesPerTransaction) return;
@@ -49,10 +44,10 @@ struct Run {
         begin();
     }
     bool execute(const std::string& sql) {
-        CPLErrorReset();
-        if (OGRLayerH result = GDALDatasetExecuteSQL(ds, sql.c_str(), nullptr, nullptr))
-            GDALDatasetReleaseResultSet(ds, result);
-        return CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+        gdal().CPLErrorReset();
+        if (OGRLayerH result = gdal().GDALDatasetExecuteSQL(ds, sql.c_str(), nullptr, nullptr))
+            gdal().GDALDatasetReleaseResultSet(ds, result);
+        return gdal().CPLGetLastErrorType() != CE_Failure && gdal().CPLGetLastErrorType() != CE_Fatal;
     }
     void reset() {
         ds = nullptr;
@@ -79,13 +74,12 @@ bool Run::open(const std::filesystem::path& fallback_folder) {
     if (failed) return false;
     const std::filesystem::path dir = folder.empty() ? fallback_folder : folder;
     folder = dir;
-    prepare_gdal();
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
+    GDALDriverH driver = gdal_api() ? gdal().GDALGetDriverByName("GPKG") : nullptr;
     if (!driver || !stage.create(dir / geopackage_file_name())) {
         failed = true;
         return false;
     }
-    ds = GDALCreate(driver, stage.path().c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ds = gdal().GDALCreate(driver, stage.path().c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!ds) {
         failed = true;
         stage.discard();
@@ -120,9 +114,9 @@ std::string blob_int(int v, bool little) {
 }
 
 int layer_index(GDALDatasetH ds, const std::string& name) {
-    const int n = GDALDatasetGetLayerCount(ds);
+    const int n = gdal().GDALDatasetGetLayerCount(ds);
     for (int i = 0; i < n; ++i)
-        if (name == OGR_L_GetName(GDALDatasetGetLayer(ds, i))) return i;
+        if (name == gdal().OGR_L_GetName(gdal().GDALDatasetGetLayer(ds, i))) return i;
     return -1;
 }
 
@@ -136,8 +130,8 @@ OGRwkbGeometryType layer_type(int shape_type) {
 }
 
 OGRGeometryH linear_ring(const ShapePoint* p, int n) {
-    OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-    if (n > 0) OGR_G_SetPoints(ring, n, &p[0].x, sizeof(ShapePoint), &p[0].y, sizeof(ShapePoint), nullptr, 0);
+    OGRGeometryH ring = gdal().OGR_G_CreateGeometry(wkbLinearRing);
+    if (n > 0) gdal().OGR_G_SetPoints(ring, n, &p[0].x, sizeof(ShapePoint), &p[0].y, sizeof(ShapePoint), nullptr, 0);
     return ring;
 }
 
@@ -159,10 +153,10 @@ GeoPackageOutcome finish_run_geopackage() {
         return out;
     }
     r.commit();
-    CPLErrorReset();
-    GDALClose(r.ds);
+    gdal().CPLErrorReset();
+    gdal().GDALClose(r.ds);
     r.ds = nullptr;
-    const bool closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+    const bool closed = gdal().CPLGetLastErrorType() != CE_Failure && gdal().CPLGetLastErrorType() != CE_Fatal;
     if (r.failed || !closed) {
         out.ok = false;
         r.stage.discard();
@@ -182,7 +176,7 @@ GeoPackageOutcome finish_run_geopackage() {
 
 void discard_run_geopackage() {
     Run& r = run();
-    if (r.ds) GDALClose(r.ds);
+    if (r.ds) gdal().GDALClose(r.ds);
     r.stage.discard();
     r.reset();
 }
@@ -203,8 +197,8 @@ struct GeoPackageLayer::State {
     std::string text;          // a value in UTF-8
 
     ~State() {
-        if (geometry) OGR_G_DestroyGeometry(geometry);
-        if (feature) OGR_F_Destroy(feature);
+        if (geometry) gdal().OGR_G_DestroyGeometry(geometry);
+        if (feature) gdal().OGR_F_Destroy(feature);
     }
     // Removes the layer (no feature, or never closed).
     void remove() {
@@ -213,7 +207,7 @@ struct GeoPackageLayer::State {
         if (!r.ds) return;
         r.commit();
         const int i = layer_index(r.ds, name);
-        if (i >= 0 && GDALDatasetDeleteLayer(r.ds, i) != OGRERR_NONE) r.failed = true;
+        if (i >= 0 && gdal().GDALDatasetDeleteLayer(r.ds, i) != OGRERR_NONE) r.failed = true;
         r.begin();
     }
     bool set_crs(int zone);
@@ -235,32 +229,32 @@ std::unique_ptr<GeoPackageLayer> GeoPackageLayer::create(const std::filesystem::
     r.commit();
     // A set of the same name made earlier in the run is replaced, as the
     // shapefile set would be.
-    if (const int i = layer_index(r.ds, s->name); i >= 0) GDALDatasetDeleteLayer(r.ds, i);
+    if (const int i = layer_index(r.ds, s->name); i >= 0) gdal().GDALDatasetDeleteLayer(r.ds, i);
 
     const OGRwkbGeometryType type = layer_type(shape_type);
     OGRSpatialReferenceH srs = nullptr;
     s->epsg = type == wkbNone ? 0 : epsg_code(output_options().crs_zone);
     if (s->epsg > 0) {
-        srs = OSRNewSpatialReference(nullptr);
-        if (OSRImportFromEPSG(srs, s->epsg) != OGRERR_NONE) {
-            OSRDestroySpatialReference(srs);
+        srs = gdal().OSRNewSpatialReference(nullptr);
+        if (gdal().OSRImportFromEPSG(srs, s->epsg) != OGRERR_NONE) {
+            gdal().OSRDestroySpatialReference(srs);
             srs = nullptr;
             s->epsg = 0;
         }
-        if (srs) OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+        if (srs) gdal().OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
     }
     const char* options[] = {"FID=fid", "GEOMETRY_NAME=geom", nullptr};
-    s->layer = GDALDatasetCreateLayer(r.ds, s->name.c_str(), srs, type, const_cast<char**>(options));
-    if (srs) OSRDestroySpatialReference(srs);
+    s->layer = gdal().GDALDatasetCreateLayer(r.ds, s->name.c_str(), srs, type, const_cast<char**>(options));
+    if (srs) gdal().OSRDestroySpatialReference(srs);
     bool ok = s->layer != nullptr;
     for (int i = 0; ok && i < field_count; ++i) {
         const ShapeField& f = fields[i];
         const OGRFieldType t = f.type != 'N' ? OFTString : f.decimals > 0 ? OFTReal : f.width > 9 ? OFTInteger64 : OFTInteger;
-        OGRFieldDefnH d = OGR_Fld_Create(cp932_to_utf8(f.name).c_str(), t);
-        OGR_Fld_SetWidth(d, f.width);
-        if (t == OFTReal) OGR_Fld_SetPrecision(d, f.decimals);
-        ok = OGR_L_CreateField(s->layer, d, TRUE) == OGRERR_NONE;
-        OGR_Fld_Destroy(d);
+        OGRFieldDefnH d = gdal().OGR_Fld_Create(cp932_to_utf8(f.name).c_str(), t);
+        gdal().OGR_Fld_SetWidth(d, f.width);
+        if (t == OFTReal) gdal().OGR_Fld_SetPrecision(d, f.decimals);
+        ok = gdal().OGR_L_CreateField(s->layer, d, TRUE) == OGRERR_NONE;
+        gdal().OGR_Fld_Destroy(d);
     }
     r.begin();
     if (!ok) {
@@ -269,29 +263,29 @@ std::unique_ptr<GeoPackageLayer> GeoPackageLayer::create(const std::filesystem::
         if (s->layer) s->remove();
         return nullptr;
     }
-    s->feature = OGR_F_Create(OGR_L_GetLayerDefn(s->layer));
+    s->feature = gdal().OGR_F_Create(gdal().OGR_L_GetLayerDefn(s->layer));
     return std::unique_ptr<GeoPackageLayer>(new GeoPackageLayer(std::move(s)));
 }
 
 void GeoPackageLayer::set_point(double x, double y) {
-    if (s_->geometry) OGR_G_DestroyGeometry(s_->geometry);
-    s_->geometry = OGR_G_CreateGeometry(wkbPoint);
-    OGR_G_SetPoint_2D(s_->geometry, 0, x, y);
+    if (s_->geometry) gdal().OGR_G_DestroyGeometry(s_->geometry);
+    s_->geometry = gdal().OGR_G_CreateGeometry(wkbPoint);
+    gdal().OGR_G_SetPoint_2D(s_->geometry, 0, x, y);
 }
 
 void GeoPackageLayer::set_line(const ShapeHeader& header, const ShapePoint* points) {
-    if (s_->geometry) OGR_G_DestroyGeometry(s_->geometry);
-    s_->geometry = OGR_G_CreateGeometry(wkbLineString);
+    if (s_->geometry) gdal().OGR_G_DestroyGeometry(s_->geometry);
+    s_->geometry = gdal().OGR_G_CreateGeometry(wkbLineString);
     const int n = points ? header.point_count : 0;
     if (n > 0)
-        OGR_G_SetPoints(s_->geometry, n, &points[0].x, sizeof(ShapePoint), &points[0].y, sizeof(ShapePoint),
+        gdal().OGR_G_SetPoints(s_->geometry, n, &points[0].x, sizeof(ShapePoint), &points[0].y, sizeof(ShapePoint),
                         nullptr, 0);
 }
 
 void GeoPackageLayer::set_polygon(const ShapeHeader& header, int part_count, const int* part_starts,
                                   const ShapePoint* points) {
-    if (s_->geometry) OGR_G_DestroyGeometry(s_->geometry);
-    OGRGeometryH multi = OGR_G_CreateGeometry(wkbMultiPolygon);
+    if (s_->geometry) gdal().OGR_G_DestroyGeometry(s_->geometry);
+    OGRGeometryH multi = gdal().OGR_G_CreateGeometry(wkbMultiPolygon);
     s_->geometry = multi;
     const int k = points && part_starts ? part_count : 0;
     if (k <= 0 || header.point_count <= 0) return;
@@ -306,11 +300,11 @@ void GeoPackageLayer::set_polygon(const ShapeHeader& header, int part_count, con
     // of the parts.
     for (int i = 0; i < k; ++i) {
         if (s_->parents[static_cast<std::size_t>(i)] != -1) continue;
-        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
-        OGR_G_AddGeometryDirectly(polygon, ring_of(i));
+        OGRGeometryH polygon = gdal().OGR_G_CreateGeometry(wkbPolygon);
+        gdal().OGR_G_AddGeometryDirectly(polygon, ring_of(i));
         for (int j = 0; j < k; ++j)
-            if (s_->parents[static_cast<std::size_t>(j)] == i) OGR_G_AddGeometryDirectly(polygon, ring_of(j));
-        OGR_G_AddGeometryDirectly(multi, polygon);
+            if (s_->parents[static_cast<std::size_t>(j)] == i) gdal().OGR_G_AddGeometryDirectly(polygon, ring_of(j));
+        gdal().OGR_G_AddGeometryDirectly(multi, polygon);
     }
 }
 
@@ -325,13 +319,13 @@ int GeoPackageLayer::write(const ShapeField* fields, int field_count, int* overf
             const char* text = buf;
             std::size_t len = 0;
             if (!number_field_text(f.value, f.decimals, buf, text, len) || len > static_cast<std::size_t>(f.width)) {
-                OGR_F_SetFieldNull(s.feature, i);
+                gdal().OGR_F_SetFieldNull(s.feature, i);
                 ++overflow;
                 ++overflows[i];
             } else if (f.decimals > 0) {
-                OGR_F_SetFieldDouble(s.feature, i, text_to_double(std::string_view(text, len)));
+                gdal().OGR_F_SetFieldDouble(s.feature, i, text_to_double(std::string_view(text, len)));
             } else {
-                OGR_F_SetFieldInteger64(s.feature, i, text_to_integer(std::string_view(text, len)));
+                gdal().OGR_F_SetFieldInteger64(s.feature, i, text_to_integer(std::string_view(text, len)));
             }
         } else {
             // As the table holds it and a reader sees it: up to a NUL, cut to
@@ -342,19 +336,19 @@ int GeoPackageLayer::write(const ShapeField* fields, int field_count, int* overf
             s.text = v.size() > static_cast<std::size_t>(f.width) ? cut_to_width(v, f.width) : std::string(v);
             while (!s.text.empty() && s.text.back() == ' ') s.text.pop_back();
             if (s.text.empty()) {
-                OGR_F_SetFieldNull(s.feature, i);
+                gdal().OGR_F_SetFieldNull(s.feature, i);
             } else {
                 s.text = cp932_to_utf8(s.text);
-                OGR_F_SetFieldString(s.feature, i, s.text.c_str());
+                gdal().OGR_F_SetFieldString(s.feature, i, s.text.c_str());
             }
         }
     }
     if (s.shape_type != 0) {
-        OGR_F_SetGeometryDirectly(s.feature, s.geometry);  // the feature owns it now
+        gdal().OGR_F_SetGeometryDirectly(s.feature, s.geometry);  // the feature owns it now
         s.geometry = nullptr;
     }
-    OGR_F_SetFID(s.feature, OGRNullFID);
-    if (OGR_L_CreateFeature(s.layer, s.feature) != OGRERR_NONE) {
+    gdal().OGR_F_SetFID(s.feature, OGRNullFID);
+    if (gdal().OGR_L_CreateFeature(s.layer, s.feature) != OGRERR_NONE) {
         s.failed = true;
         run().failed = true;
     }
@@ -405,7 +399,7 @@ bool GeoPackageLayer::close(int zone) {
         s.remove();
         return !r.failed;
     }
-    OGR_F_Destroy(s.feature);
+    gdal().OGR_F_Destroy(s.feature);
     s.feature = nullptr;
     if (!s.set_crs(zone)) {
         s.failed = true;

@@ -1,8 +1,5 @@
 #include "writers/geotiff_grid.h"
 
-#include <cpl_error.h>
-#include <gdal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,7 +20,7 @@ GDALDatasetH handle(void* p) { return static_cast<GDALDatasetH>(p); }
 }  // namespace
 
 GeoTiffGrid::~GeoTiffGrid() {
-    if (ds_) GDALClose(handle(ds_));
+    if (ds_) gdal().GDALClose(handle(ds_));
 }
 
 bool GeoTiffGrid::create(const std::filesystem::path& final_path) { return stage_.create(final_path); }
@@ -52,21 +49,20 @@ bool GeoTiffGrid::start(Kind kind) {
         return false;
     }
     kind_ = kind;
-    prepare_gdal();
-    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDriverH driver = gdal_api() ? gdal().GDALGetDriverByName("GTiff") : nullptr;
     const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE", "BIGTIFF=IF_SAFER",
                              nullptr};
     const GDALDataType type = kind == Kind::tenths ? GDT_Float32 : GDT_Int32;
     if (driver)
-        ds_ = GDALCreate(driver, stage_.path().c_str(), static_cast<int>(cols_), static_cast<int>(rows_), 1, type,
+        ds_ = gdal().GDALCreate(driver, stage_.path().c_str(), static_cast<int>(cols_), static_cast<int>(rows_), 1, type,
                          const_cast<char**>(options));
     if (!ds_) {
         failed_ = true;
         return false;
     }
     double transform[6] = {xll_, cell_, 0, yll_ + static_cast<double>(rows_) * cell_, 0, -cell_};
-    GDALSetGeoTransform(handle(ds_), transform);
-    GDALSetRasterNoDataValue(GDALGetRasterBand(handle(ds_), 1), nodata_);
+    gdal().GDALSetGeoTransform(handle(ds_), transform);
+    gdal().GDALSetRasterNoDataValue(gdal().GDALGetRasterBand(handle(ds_), 1), nodata_);
     if (kind == Kind::tenths)
         tenths_.assign(static_cast<std::size_t>(cols_), static_cast<float>(nodata_));
     else
@@ -160,23 +156,23 @@ void GeoTiffGrid::write_row() {
         failed_ = true;  // more rows than the header's
         return;
     }
-    GDALRasterBandH band = GDALGetRasterBand(handle(ds_), 1);
+    GDALRasterBandH band = gdal().GDALGetRasterBand(handle(ds_), 1);
     // A short row is filled with no data.
     if (kind_ == Kind::tenths) {
         std::fill(tenths_.begin() + col_, tenths_.end(), static_cast<float>(nodata_));
-        if (GDALRasterIO(band, GF_Write, 0, static_cast<int>(row_), static_cast<int>(cols_), 1, tenths_.data(),
+        if (gdal().GDALRasterIO(band, GF_Write, 0, static_cast<int>(row_), static_cast<int>(cols_), 1, tenths_.data(),
                          static_cast<int>(cols_), 1, GDT_Float32, 0, 0) != CE_None)
             failed_ = true;
     } else {
         std::fill(classes_.begin() + col_, classes_.end(), nodata_);
-        if (GDALRasterIO(band, GF_Write, 0, static_cast<int>(row_), static_cast<int>(cols_), 1, classes_.data(),
+        if (gdal().GDALRasterIO(band, GF_Write, 0, static_cast<int>(row_), static_cast<int>(cols_), 1, classes_.data(),
                          static_cast<int>(cols_), 1, GDT_Int32, 0, 0) != CE_None)
             failed_ = true;
     }
     col_ = 0;
     ++row_;
     // A finished row of tiles goes to the file and leaves the cache.
-    if (row_ % kTile == 0) GDALFlushCache(handle(ds_));
+    if (row_ % kTile == 0) gdal().GDALFlushCache(handle(ds_));
 }
 
 bool GeoTiffGrid::close(int zone) {
@@ -188,14 +184,14 @@ bool GeoTiffGrid::close(int zone) {
         while (row_ < rows_ && ok) write_row(), ok = !failed_;  // missing rows: no data
         if (const int code = epsg_code(zone); ok && code > 0) {
             const std::string wkt = epsg_wkt(code);
-            ok = !wkt.empty() && GDALSetProjection(handle(ds_), wkt.c_str()) == CE_None;
+            ok = !wkt.empty() && gdal().GDALSetProjection(handle(ds_), wkt.c_str()) == CE_None;
         }
     }
     if (ds_) {
-        CPLErrorReset();
-        GDALClose(handle(ds_));
+        gdal().CPLErrorReset();
+        gdal().GDALClose(handle(ds_));
         ds_ = nullptr;
-        ok = ok && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+        ok = ok && gdal().CPLGetLastErrorType() != CE_Failure && gdal().CPLGetLastErrorType() != CE_Fatal;
     }
     if (!ok) {
         stage_.discard();

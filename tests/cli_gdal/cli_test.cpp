@@ -131,5 +131,53 @@ TEST(Cli, ErrorLogThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists(dir / "out" / "all.shp"));
 }
 
+// GDAL is loaded from its module only for the GeoPackage and GeoTIFF outputs:
+// the program does not link it, a shapefile run converts where no module can
+// be loaded, and a GeoPackage run there is refused before anything is written.
+// A copy of the program outside the build tree looks for the module where an
+// installed one finds it: ../lib/grivlet/modules/ from its own folder.
+TEST(Cli, GdalIsLoadedOnlyForTheFormatsThatNeedIt) {
+    if (test::have_program("readelf")) {
+        const auto r = run_command({"readelf", "-d", test::cli_path().string()});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(contains(r.out, "NEEDED")) << r.out;
+        EXPECT_FALSE(contains(r.out, "libgdal")) << r.out;
+    }
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    const fs::path program = dir / "bin" / "grivlet-cli";
+    fs::copy_file(test::cli_path(), program);
+    const fs::path module = dir / "lib" / "grivlet" / "modules" / "libgrivlet-gdal.so";
+    auto convert = [&](const std::string& out, const std::string& format) {
+        return run_command({program.string(), "convert", "10000", sheets().string(), (dir / out).string(), "--quiet",
+                            "--format", format});
+    };
+    struct Case {
+        const char* what;
+        const char* module_bytes;  // nullptr: no module
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no module", nullptr, "cannot open shared object file"},
+        {"a file of its name that is no module", "not a library", "libgrivlet-gdal.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.module_bytes) {
+            fs::create_directories(module.parent_path());
+            test::write_file(module, c.module_bytes);
+        }
+        auto r = convert("gpkg", "gpkg");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(contains(r.err, "grivlet-cli: --format gpkg needs GDAL, which could not be loaded: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "gpkg"));
+        r = convert("shape", "shape");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(fs::exists(dir / "shape" / "road.shp"));
+        fs::remove_all(dir / "shape");
+    }
+}
+
 }  // namespace
 }  // namespace grivlet

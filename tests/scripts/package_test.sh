@@ -41,7 +41,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project version $version"
 [ "$(basename "$deb")" = "grivlet_${version}_$(dpkg --print-architecture).deb" ] || fail "file name $(basename "$deb")"
 depends=$(field Depends)
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 libtiff6 libgeotiff5 libc6; do
+# libgdal: needed by the GDAL module (the GeoPackage and GeoTIFF outputs), not by the programs.
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 libtiff6 libgeotiff5 libgdal32 libc6; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends has no $lib: $depends"
 done
 recommends=$(field Recommends)
@@ -64,7 +65,7 @@ if ! out=$(dpkg --root="$root" --log=/dev/null --force-depends "${not_root[@]}" 
   fail "dpkg -i into an empty root failed: $out"
 fi
 owned=$(dpkg --root="$root" -L grivlet 2>&1)
-for f in /usr/bin/grivlet /usr/bin/grivlet-cli /usr/share/applications/grivlet.desktop \
+for f in /usr/bin/grivlet /usr/bin/grivlet-cli /usr/lib/grivlet/modules/libgrivlet-gdal.so /usr/share/applications/grivlet.desktop \
          /usr/share/icons/hicolor/48x48/apps/grivlet.png /usr/share/man/man1/grivlet-cli.1.gz \
          /usr/share/man/man1/grivlet.1.gz /usr/share/grivlet/help/index.html \
          /usr/share/grivlet/help/dataset-10000.html /usr/share/grivlet/help/cli.html; do
@@ -96,6 +97,16 @@ for shp in "${shapes[@]}"; do
   n=$(sed -n 's/^Feature Count: //p' <<<"$info")
   [ "${n:-0}" -gt 0 ] || fail "$(basename "$shp"): no features: $info"
 done
+# GDAL is loaded only for the GeoPackage and GeoTIFF outputs: the programs do
+# not link it, and the installed grivlet-cli finds the installed module.
+for p in grivlet grivlet-cli; do
+  ! readelf -d "$root/usr/bin/$p" | grep -q 'NEEDED.*libgdal' || fail "$p links GDAL"
+done
+"$cli" convert 10000 "$src/samples/10000" "$work/gpkg" --quiet --format gpkg
+rc=$?
+[ $rc -eq 0 ] || fail "installed grivlet-cli convert 10000 --format gpkg exit $rc"
+info=$(ogrinfo -ro -so "$work/gpkg/10000.gpkg" 2>&1) || fail "ogrinfo cannot read the GeoPackage: $info"
+grep -q "road (Line String)" <<<"$info" || fail "the GeoPackage has no road layer: $info"
 # The desktop program looks for its manual at ../share/grivlet/help from its folder.
 [ -f "$root/usr/bin/../share/grivlet/help/index.html" ] || fail "no manual at the installed program's ../share/grivlet/help"
 
