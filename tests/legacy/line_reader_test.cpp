@@ -100,5 +100,37 @@ TEST(LineReader, GlobalBufferSizeForTestsAndFailures) {
     EXPECT_FALSE(in.next(l));
 }
 
+// One reader through files of very different sizes, as a folder scan uses it:
+// the buffer sized for a small file grows for a large one and for a file that
+// grew after it was opened (its size known at open is only a hint).
+TEST(LineReader, ReusedForSmallAndLargeFiles) {
+    TempDir dir;
+    std::string large;
+    for (int i = 0; i < 40000; ++i) large += std::to_string(i) + (i % 1000 == 0 ? std::string(9000, 'y') : "") + "\n";
+    grivlet::test::write_file(dir / "small", "a\nbc\n");
+    grivlet::test::write_file(dir / "large", large);
+    using V = std::vector<std::string>;
+    for (std::size_t buffer : kBuffers) {
+        LineReader in({}, buffer);
+        for (const char* name : {"small", "large", "small", "large"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(in.open(dir / name));
+            std::string got;
+            std::string_view l;
+            while (in.next(l)) got.append(l).push_back('\n');
+            EXPECT_EQ(got, grivlet::test::read_file(dir / name)) << buffer;
+        }
+        ASSERT_TRUE(in.open(dir / "small"));
+        grivlet::test::write_file(dir / "grown", "a\nbc\n");
+        ASSERT_TRUE(in.open(dir / "grown"));
+        grivlet::test::write_file(dir / "grown", large);  // after the open: more than its size said
+        std::string got;
+        std::string_view l;
+        while (in.next(l)) got.append(l).push_back('\n');
+        EXPECT_EQ(got, large) << buffer;
+        EXPECT_EQ(all_lines(dir / "small", {}, buffer), (V{"a", "bc"})) << buffer;
+    }
+}
+
 }  // namespace
 }  // namespace grivlet

@@ -1,5 +1,6 @@
 #include "convert/common/line_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +44,15 @@ bool LineReader::open(const std::filesystem::path& file) {
     if (!fp_) return false;
     const auto bytes = std::filesystem::file_size(file, ec);
     size_ = ec ? 0 : static_cast<std::uint64_t>(bytes);
-    const std::size_t wanted = buffer_size_ > 0 ? buffer_size_ : g_buffer_size.load();
-    if (buf_.size() != wanted) {
+    const std::size_t configured = buffer_size_ > 0 ? buffer_size_ : g_buffer_size.load();
+    // A file smaller than the buffer needs no more than its bytes and one to
+    // see its end: a folder of small files does not cost a whole buffer (and
+    // its page faults) for each. A buffer kept from an earlier file serves
+    // while it is large enough and not larger than configured.
+    constexpr std::size_t kSmallest = 4096;
+    const std::size_t wanted =
+        size_ < configured ? std::min(configured, std::max<std::size_t>(size_ + 1, kSmallest)) : configured;
+    if (buf_.size() < wanted || buf_.size() > configured) {
         buf_.clear();
         buf_.shrink_to_fit();
         buf_.resize(wanted);
