@@ -205,6 +205,73 @@ struct Recorder : Progress, LogSink {
     void log(const std::string& m) override { said.push_back("log " + m); }
 };
 
+// Groups of small sheets: consecutive, each up to the byte target or the
+// sheet cap, a large sheet alone, several groups per job.
+TEST(SheetPipeline, GroupsOfSmallSheets) {
+    using Ends = std::vector<std::size_t>;
+    const std::uint64_t big = kSheetGroupBytes;
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> bytes;
+        int jobs;
+        Ends ends;
+    };
+    const std::vector<std::uint64_t> files(1024, 1024);  // 1 MiB in all: 64 KiB a quarter of a job of 4
+    const Case cases[] = {
+        {"none", {}, 2, {}},
+        {"large ones alone, small ones gathered", {big, 10, 20, big, big / 2, big / 2, 5}, 1, {1, 4, 6, 7}},
+        {"a quarter of the bytes per job", {100, 100, 100, 100, 100, 100, 100, 100}, 2, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"empty files: the sheet cap", std::vector<std::uint64_t>(130, 0), 2, {64, 128, 130}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sheet_group_ends(c.bytes, c.jobs), c.ends);
+    }
+    const Ends ends = sheet_group_ends(files, 4);
+    ASSERT_EQ(ends.size(), 16u);
+    for (std::size_t g = 0; g < ends.size(); ++g) EXPECT_EQ(ends[g], 64 * (g + 1));
+}
+
+// Read and use see every sheet once, in order, whatever the grouping and
+// the jobs; use stopping ends the run at that sheet.
+TEST(SheetPipeline, GroupsUseEverySheetInOrderAndStop) {
+    std::vector<std::uint64_t> bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(i % 17 == 0 ? kSheetGroupBytes : 700);
+    for (const int jobs : {1, 2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Delays delays(11);
+        std::atomic<std::size_t> reads{0};
+        std::vector<std::size_t> used;
+        bool all = run_sheets_in_groups<Read>(
+            bytes, jobs,
+            [&](std::size_t i) {
+                ++reads;
+                if (i % 5 == 0) std::this_thread::sleep_for(delays.next() / 10);
+                return made(i);
+            },
+            [&](std::size_t i, Read& r) {
+                EXPECT_EQ(r.sheet, i);
+                used.push_back(i);
+                return true;
+            });
+        EXPECT_TRUE(all);
+        EXPECT_EQ(reads.load(), bytes.size());
+        ASSERT_EQ(used.size(), bytes.size());
+        for (std::size_t i = 0; i < used.size(); ++i) EXPECT_EQ(used[i], i);
+
+        used.clear();
+        all = run_sheets_in_groups<Read>(
+            bytes, jobs, [&](std::size_t i) { return made(i, i == 150); },
+            [&](std::size_t i, Read& r) {
+                used.push_back(i);
+                return !r.failed;
+            });
+        EXPECT_FALSE(all);
+        ASSERT_EQ(used.size(), 151u);
+        EXPECT_EQ(used.back(), 150u);
+    }
+}
+
 TEST(SheetNotes, ReplaySaysEverythingInOrderOnce) {
     SheetNotes notes;
     EXPECT_TRUE(notes.empty());

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -104,6 +105,59 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, st
     room.notify_all();
     for (std::thread& t : threads) t.join();
     return all_used;
+}
+
+// Consecutive sheets as one unit of the pipeline: a folder of thousands of
+// small files then costs a hand-over between threads per group of files, not
+// per file. A group gathers sheets until their bytes reach the target (a
+// quarter of the run's bytes per job, at most kSheetGroupBytes) or it holds
+// kSheetGroupSheets; a sheet that large alone is a group of its own. So the
+// run still splits into several groups for each job, and the memory in flight
+// grows by no more than a target's worth of sheets a group.
+inline constexpr std::uint64_t kSheetGroupBytes = std::uint64_t{256} << 10;
+inline constexpr std::size_t kSheetGroupSheets = 64;
+
+// The end (one past the last sheet) of each group of sheets of these sizes.
+inline std::vector<std::size_t> sheet_group_ends(const std::vector<std::uint64_t>& bytes, int jobs) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t b : bytes) total += b;
+    const std::uint64_t per_job = total / (4 * static_cast<std::uint64_t>(jobs < 1 ? 1 : jobs));
+    const std::uint64_t target = std::clamp<std::uint64_t>(per_job, 1, kSheetGroupBytes);
+    std::vector<std::size_t> ends;
+    std::uint64_t in_group = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        in_group += bytes[i];
+        if (in_group >= target || i + 1 - first >= kSheetGroupSheets) {
+            ends.push_back(i + 1);
+            first = i + 1;
+            in_group = 0;
+        }
+    }
+    if (first < bytes.size()) ends.push_back(bytes.size());
+    return ends;
+}
+
+// run_sheets_in_order over groups of the sheets whose input sizes are given
+// (bytes[i] for sheet i): the same calls of read and use, in the same order,
+// as for single sheets; with one job (or one sheet) exactly that.
+template <class Result, class Read, class Use>
+bool run_sheets_in_groups(const std::vector<std::uint64_t>& bytes, int jobs, Read&& read, Use&& use) {
+    if (sheet_pipeline_is_sequential(bytes.size(), jobs)) return run_sheets_in_order<Result>(bytes.size(), jobs, read, use);
+    const std::vector<std::size_t> ends = sheet_group_ends(bytes, jobs);
+    const auto first_of = [&](std::size_t g) { return g == 0 ? std::size_t{0} : ends[g - 1]; };
+    const auto read_group = [&](std::size_t g) {
+        std::vector<Result> results;
+        results.reserve(ends[g] - first_of(g));
+        for (std::size_t i = first_of(g); i < ends[g]; ++i) results.push_back(read(i));
+        return results;
+    };
+    const auto use_group = [&](std::size_t g, std::vector<Result>& results) {
+        for (std::size_t k = 0; k < results.size(); ++k)
+            if (!use(first_of(g) + k, results[k])) return false;
+        return true;
+    };
+    return run_sheets_in_order<std::vector<Result>>(ends.size(), jobs, read_group, use_group);
 }
 
 }  // namespace grivlet

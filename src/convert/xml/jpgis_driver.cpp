@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "convert/common/sheet_pipeline.h"
 #include "job/close_outputs.h"
@@ -561,6 +562,17 @@ void JpgisFileJob::coverage_fields(const LayerDef& layer, ShapeBatch& w, std::in
     }
 }
 
+std::vector<std::uint64_t> file_sizes(const std::vector<JpgisFile>& files) {
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(files.size());
+    for (const JpgisFile& f : files) {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(f.path, ec);
+        sizes.push_back(ec ? 0 : static_cast<std::uint64_t>(n));
+    }
+    return sizes;
+}
+
 bool run_jpgis_files(const std::vector<LayerDef>& layers, bool skip_table_only, const JpgisRun& run, Host& host,
                      const ReadJpgisFile& read_file) {
     RunFrame frame(host, run.output_folder);
@@ -579,7 +591,7 @@ bool run_jpgis_files(const std::vector<LayerDef>& layers, bool skip_table_only, 
             outputs.write(r, frame);
             return true;
         };
-        run_sheets_in_order<JpgisFileRead>(run.files.size(), jobs, read, use);
+        run_sheets_in_groups<JpgisFileRead>(file_sizes(run.files), jobs, read, use);
     }
     outputs.close(run.zone, frame.log());
     return frame.finish();

@@ -15,6 +15,7 @@
 // rules differ, a JpgisRules subclass.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +82,10 @@ struct JpgisRun {
     std::filesystem::path output_folder;
     int zone = -1;
 };
+
+// The size of each file of the run (0 where it cannot be had), for
+// run_sheets_in_groups.
+std::vector<std::uint64_t> file_sizes(const std::vector<JpgisFile>& files);
 
 // The rules where a data set differs from the common conversion. Defaults:
 // one record per feature, field values from the feature's children.

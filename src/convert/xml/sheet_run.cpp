@@ -105,7 +105,7 @@ bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string
             r.set.write_into(set);
             return true;
         };
-        run_sheets_in_order<DocumentRead>(run.files.size(), jobs, read, use);
+        run_sheets_in_groups<DocumentRead>(xml::file_sizes(run.files), jobs, read, use);
         close_set(set, run.zone, frame.log());
     }
     return frame.finish();
