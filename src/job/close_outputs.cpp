@@ -15,22 +15,22 @@ void log_overflows(const ShapeWriter& w, ErrorLog& log) {
             log.logf("%s: %d values did not fit field %s\n", name.c_str(), n, w.fields[i].name.c_str());
 }
 
-bool report(bool ok, const ShapeWriter& w, ErrorLog& log, const std::string& failure_text) {
+}  // namespace
+
+bool report_close(bool ok, const ShapeWriter& w, ErrorLog& log, const std::string& failure_text) {
     log_overflows(w, log);
     if (!ok) log.log(failure_text.empty() ? write_failed_text(set_name(w)) : failure_text);
     return ok;
 }
 
-}  // namespace
-
 std::string write_failed_text(const std::string& name) { return name + J(" の書き込みに失敗しました。\n"); }
 
 bool close_set(ShapeWriter& set, int zone, ErrorLog& log, const std::string& failure_text) {
-    return report(set.close(zone), set, log, failure_text);
+    return report_close(set.close(zone), set, log, failure_text);
 }
 
 bool close_table(ShapeWriter& table, ErrorLog& log, const std::string& failure_text) {
-    return report(table.close_table_only(), table, log, failure_text);
+    return report_close(table.close_table_only(), table, log, failure_text);
 }
 
 bool close_grid(AsciiGridWriter& grid, int zone, ErrorLog& log, const std::string& grid_name) {

@@ -20,6 +20,9 @@ namespace grivlet {
 bool close_set(ShapeWriter& set, int zone, ErrorLog& log, const std::string& failure_text = {});
 // ShapeWriter::close_table_only() alike.
 bool close_table(ShapeWriter& table, ErrorLog& log, const std::string& failure_text = {});
+// The lines close_set and close_table write for a set whose close gave ok
+// (see close_sets.h); returns ok.
+bool report_close(bool ok, const ShapeWriter& set, ErrorLog& log, const std::string& failure_text = {});
 // AsciiGridWriter::close(zone); grid_name is the grid's name as program text.
 bool close_grid(AsciiGridWriter& grid, int zone, ErrorLog& log, const std::string& grid_name);
 

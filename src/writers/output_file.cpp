@@ -25,6 +25,24 @@ constexpr std::size_t kSlotPath = 4096;
 std::atomic<int> g_state[kSlots];
 char g_path[kSlots][kSlotPath];
 
+// A thread that makes a temporary is counted in g_making from before the file
+// exists until it is registered; once the handler has set g_ending no thread
+// makes another. The handler waits for the ones counted, so the signal may
+// come on any thread and still every temporary is removed. Nothing in the
+// counted part allocates (a thread stopped by the signal may hold the
+// allocator's lock).
+std::atomic<int> g_making{0};
+std::atomic<bool> g_ending{false};
+
+class MakingTemporary {
+public:
+    MakingTemporary() { g_making.fetch_add(1); }
+    ~MakingTemporary() { g_making.fetch_sub(1); }
+    MakingTemporary(const MakingTemporary&) = delete;
+    MakingTemporary& operator=(const MakingTemporary&) = delete;
+    bool allowed() const { return !g_ending.load(); }
+};
+
 int register_temp(const std::string& path) {
     if (path.size() >= kSlotPath) return -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -42,6 +60,12 @@ void unregister_temp(int slot) {
 }
 
 extern "C" void remove_temps_and_die(int sig) {
+    g_ending.store(true);
+    // At most about a second, should a thread counted in never get out.
+    for (int wait = 0; wait < 10000 && g_making.load() > 0; ++wait) {
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (int i = 0; i < kSlots; ++i)
         if (g_state[i].load() == 2) ::unlink(g_path[i]);
     std::signal(sig, SIG_DFL);
@@ -98,7 +122,14 @@ bool OutputFile::create(const std::filesystem::path& final_path) {
     const CleanupSignalsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path temp = final_path.parent_path() / ("." + stem + "." + random_suffix());
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = -1;
+        int slot = -1;
+        {
+            const MakingTemporary making;
+            if (!making.allowed()) return false;
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) slot = register_temp(temp.native());
+        }
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
@@ -106,7 +137,7 @@ bool OutputFile::create(const std::filesystem::path& final_path) {
         fd_ = fd;
         final_ = final_path;
         temp_ = std::move(temp);
-        slot_ = register_temp(temp_.string());
+        slot_ = slot;
         return true;
     }
     return false;
@@ -190,7 +221,8 @@ bool write_pending(OutputFile& file, const std::filesystem::path& final_path, st
 
 int watch_temporary(const std::filesystem::path& path) {
     const CleanupSignalsHeld held;
-    return register_temp(path.string());
+    const MakingTemporary making;
+    return register_temp(path.native());
 }
 
 void unwatch_temporary(int slot) { unregister_temp(slot); }

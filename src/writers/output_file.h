@@ -78,8 +78,8 @@ private:
 int watch_temporary(const std::filesystem::path& path);
 void unwatch_temporary(int slot);
 
-// SIGINT and SIGTERM remove every temporary output file, then end the
-// program as the signal would.
+// SIGINT and SIGTERM remove every temporary output file, whichever threads
+// make them, then end the program as the signal would.
 void install_output_cleanup();
 
 }  // namespace grivlet

@@ -3,9 +3,15 @@
 #include "writers/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -80,6 +86,40 @@ TEST(OutputFile, SetWhoseRenameFailsLeavesNoFile) {
     OutputFile* const set[] = {&a, &b};
     EXPECT_FALSE(commit_all(set, 2));
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"x.dbf"});
+}
+
+// Threads that create, write and discard temporaries without a pause when
+// SIGTERM comes: none is left behind, whichever thread takes the signal.
+TEST(OutputFile, SignalWhileThreadsCreateFilesLeavesNothing) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGTERM, SIG_DFL);  // a background runner may have it ignored
+            install_output_cleanup();
+            std::atomic<bool> started[4] = {};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([&, t] {
+                    for (int i = 0;; ++i) {
+                        OutputFile f;
+                        if (f.create(dir / ("f" + std::to_string(t) + "-" + std::to_string(i % 3)))) f.write_all("x", 1);
+                        started[t] = true;
+                    }
+                });
+            while (!(started[0] && started[1] && started[2] && started[3])) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            ::_exit(3);  // never signalled
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + round));
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+    }
 }
 
 TEST(OutputFolderLock, OneRunAtATime) {

@@ -11,7 +11,7 @@
 
 #include "convert/dm/dm_read_ahead.h"
 #include "convert/dm/dm_reader.h"
-#include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "writers/number_text.h"
@@ -295,10 +295,10 @@ bool run_conversion(const RunInput& input, Host& host) {
         read_sheets_ahead(input.sheets, log, J("入力ファイル %s が開けません。\n"), writer);
     }
 
-    for (auto& l : layers) {
-        if (!l->open) continue;
-        close_set(l->writer, input.zone, log, cannot_create_text(l->item->type));
-    }
+    std::vector<ClosingSet> closing;
+    for (auto& l : layers)
+        if (l->open) closing.push_back(ClosingSet::set(l->writer, input.zone, cannot_create_text(l->item->type)));
+    close_sets(closing, log);
     return frame.finish();
 }
 

@@ -8,6 +8,7 @@
 #include "convert/dm2500/dm2500_layers.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -523,13 +524,18 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
     groups_.clear();
     spare_readers_.clear();
 
+    // The sets' files are finished together, then each output's held lines
+    // and its set's report are logged in order.
+    std::vector<ClosingSet> closing;
+    for (const auto& o : outputs_)
+        if (o->created)
+            closing.push_back(o->def->shape_type == 0 ? ClosingSet::table_only(o->writer)
+                                                      : ClosingSet::set(o->writer, zone));
+    close_files(closing);
+    auto closed = closing.begin();
     for (const auto& o : outputs_) {
         o->log.replay(true, log_);
-        if (!o->created) continue;
-        if (o->def->shape_type == 0)
-            close_table(o->writer, log_);
-        else
-            close_set(o->writer, zone, log_);
+        if (o->created) report_closed(*closed++, log_);
     }
     outputs_.clear();
 }

@@ -12,6 +12,7 @@
 #include "convert/mesh/first_mesh_names.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -288,9 +289,10 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
             return true;
         };
         run_sheets_in_order<SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
-        for (int i = 0; i < kSets; ++i)
-            if (writers_[static_cast<std::size_t>(i)].set_open())
-                close_set(writers_[static_cast<std::size_t>(i)], zone, log);
+        std::vector<ClosingSet> closing;
+        for (auto& w : writers_)
+            if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
+        close_sets(closing, log);
     }
     // Sets created before a failed one are closed by their writers without a
     // projection file; being empty they leave no files.

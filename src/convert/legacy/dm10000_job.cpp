@@ -14,7 +14,7 @@
 #include "convert/common/field_number.h"
 #include "convert/common/sheet_pipeline.h"
 #include "convert/legacy/field_values.h"
-#include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "writers/output_options.h"
@@ -465,8 +465,11 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
         run_sheets_in_order<Dm10000SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
     }
 
+    std::vector<ClosingSet> closing;
     for (int i = 0; i < kDm10000Sets; ++i)
-        if (on[static_cast<std::size_t>(i)]) close_set(sets[static_cast<std::size_t>(i)], created_all ? zone : -1, log);
+        if (on[static_cast<std::size_t>(i)])
+            closing.push_back(ClosingSet::set(sets[static_cast<std::size_t>(i)], created_all ? zone : -1));
+    close_sets(closing, log);
     return frame.finish();
 }
 

@@ -10,6 +10,7 @@
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/field_values.h"
 #include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
@@ -277,8 +278,10 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
             return true;
         };
         run_sheets_in_order<SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
+        std::vector<ClosingSet> closing;
         for (auto& w : writers_)
-            if (w.set_open()) close_set(w, zone, log);
+            if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
+        close_sets(closing, log);
     }
     // Sets created before a failed one are closed without a projection file;
     // being empty they leave no files.

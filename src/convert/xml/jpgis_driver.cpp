@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "convert/common/sheet_pipeline.h"
-#include "job/close_outputs.h"
+#include "job/close_sets.h"
 #include "platform/cp932.h"
 #include "writers/output_options.h"
 
@@ -153,12 +153,12 @@ void JpgisOutputs::write(JpgisFileRead& read, RunFrame& frame) {
 }
 
 bool JpgisOutputs::close(int zone, ErrorLog& log) {
-    bool ok = true;
+    std::vector<ClosingSet> closing;
     for (ShapeWriter& w : writers_) {
-        if (w.table_open()) ok = close_table(w, log) && ok;
-        if (w.set_open()) ok = close_set(w, zone, log) && ok;
+        if (w.table_open()) closing.push_back(ClosingSet::table_only(w));
+        if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
     }
-    return ok;
+    return close_sets(closing, log);
 }
 
 // --- one file ----------------------------------------------------------------
