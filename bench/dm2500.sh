@@ -2,12 +2,13 @@
 # grivlet-cli converting a generated 1:2,500 folder (25 sheets, about 105 MB of
 # record files, 20 building images of 6 MB) against cat of the same input
 # bytes, measured side by side in one run: the record layers (1 to 22) against
-# cat of the record files, with --jobs 1 and --jobs 2, each with the .qix
-# index and with --no-index; the image layer (23) against cat of the images;
-# cat writes into a file on the same disk. RUNS rounds (default 3), the
-# commands interleaved in each; the best wall and CPU (user + system) times
-# count. Prints the times, the ratios (target: within 4x of cat for the record
-# files) and the peak memory of each (target: below 64 MB).
+# cat of the record files, with --jobs 1, --jobs 2 and one job per core (the
+# default), each with the .qix index and with --no-index; the image layer
+# (23) against cat of the images; cat writes into a file on the same disk.
+# RUNS rounds (default 3), the commands interleaved in each; the best wall
+# and CPU (user + system) times count. Prints the times, the ratios (target:
+# within 4x of cat for the record files) and the peak memory of each (target:
+# below 64 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${GRIVLET_BUILD:?run through bench/run, or set GRIVLET_BUILD to a tree built with -DGRIVLET_BUILD_BENCH=ON}"
@@ -39,7 +40,10 @@ runs=${RUNS:-3}
 least() { awk -v a="$1" -v b="$2" 'BEGIN{print (a=="" || b<a) ? b : a}'; }
 most() { [ "$2" -gt "$1" ] && echo "$2" || echo "$1"; }
 # The record-layer variants: name and extra options.
+# The default, one job per core, too where there are more than two.
 variants=("jobs 1" "jobs 2" "jobs 1 --no-index" "jobs 2 --no-index")
+cores=$(nproc)
+[ "$cores" -gt 2 ] && variants+=("jobs $cores" "jobs $cores --no-index")
 declare -A wall cpu peak
 bc=""; cc=""; bic=""; cic=""; big=""; cig=""; ipeak=0
 for i in $(seq "$runs"); do
