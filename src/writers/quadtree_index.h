@@ -49,6 +49,6 @@ std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector
 // not fit the format's 32-bit counts. Memory: 8 bytes per record.
 // buffer_size: the bytes read at once (small in tests).
 bool write_quadtree_index_of_shp(const std::filesystem::path& path, std::size_t records, const ShapeBox& bounds,
-                                 BufferedFile& file, std::size_t buffer_size = std::size_t{1} << 20);
+                                 BufferedFile& file, std::size_t buffer_size = std::size_t{256} << 10);
 
 }  // namespace grivlet

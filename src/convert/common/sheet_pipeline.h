@@ -92,7 +92,7 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, st
             r.swap(slots[i % window]);
             next_to_use = i + 1;
         }
-        room.notify_all();
+        room.notify_one();  // room for one more sheet: one waiting worker takes it
         if (!use(i, *r)) {
             all_used = false;
             break;

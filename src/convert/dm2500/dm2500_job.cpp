@@ -54,6 +54,8 @@ const JobTexts& texts() {
 }
 
 constexpr int kUnresolved = 999999;
+// The most folder groups read ahead of the one being written.
+constexpr int kDm2500GroupsAhead = 4;
 
 bool is_connector(const ArcRecord& a) { return a.tag == 6 && a.count == 2; }
 // An arc without points has no line to write.
@@ -517,9 +519,11 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
         return true;
     };
     // This thread, writing, is one of the jobs: the others read as many
-    // groups ahead, no more (the tables in flight set the memory of the run).
+    // groups ahead, no more (the tables in flight set the memory of the run),
+    // and never more than kDm2500GroupsAhead: a few readers keep up with the
+    // writing, and the memory stays the same on a machine of many cores.
     const int jobs = effective_jobs(output_options());
-    const auto ahead = static_cast<std::size_t>(std::max(jobs - 1, 1));
+    const auto ahead = static_cast<std::size_t>(std::clamp(jobs - 1, 1, kDm2500GroupsAhead));
     run_sheets_in_order<std::unique_ptr<Dm2500SheetTables>>(sheets_.size() * groups, jobs, read, use, ahead);
     groups_.clear();
     spare_readers_.clear();
