@@ -175,9 +175,10 @@ TEST_F(Dm2500Run, UnclosedPolygonIsReportedAndLeftOut) {
     EXPECT_EQ(log_text(), (s / "MIZU" / "MIZU.ATR").string() + " :: CODE=5101 , ID=1 ポリゴンが閉じていません。\r\n");
 }
 
-// Sheets are read folder by folder on worker threads and written here in
-// order: the progress texts and steps, the error log and every output file
-// are those of one thread, for sheets with problems in several folders.
+// Sheets are read folder by folder on worker threads and written in order
+// (from 4 jobs on, the folder groups on lanes of their own): the progress texts
+// and steps, the error log and every output file are those of one thread, for
+// sheets with problems in several folders.
 TEST_F(Dm2500Run, AnyJobsGiveTheSameProgressLogAndFiles) {
     std::vector<std::string> names;
     for (int i = 0; i < 5; ++i) {
@@ -228,7 +229,7 @@ TEST_F(Dm2500Run, AnyJobsGiveTheSameProgressLogAndFiles) {
     EXPECT_EQ(one.files.count("mizu.shp"), 1u);
     ASSERT_FALSE(one.progress.empty());
     EXPECT_EQ(one.progress.back().bar, 100);
-    for (const int jobs : {2, 3}) {
+    for (const int jobs : {2, 3, 6, 12}) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         const Run many = convert(jobs);
         EXPECT_EQ(many.log, one.log);

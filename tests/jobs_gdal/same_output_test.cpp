@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 1:2,500 sheets read folder group by folder group on the workers: a folder of
 // many sheets, damaged so that the error log has lines from several sheets
 // and layers (a missing attribute file, a polygon file that ends early, a
-// sheet without its GYOUSEI.ARC), gives the same files and log with any jobs.
+// sheet without its GYOUSEI.ARC), gives the same files and log with any jobs:
+// from 4 jobs on, the groups are also written on lanes of their own.
 TEST(JobsSameOutput, Dm2500SheetsWithProblems) {
     TempDir dir;
     const fs::path in = dir / "in";
@@ -177,7 +178,7 @@ TEST(JobsSameOutput, Dm2500SheetsWithProblems) {
     ASSERT_NE(log, one.files.end());
     for (const fs::path& damaged : {sheets[1], sheets[2], sheets[4]})
         EXPECT_NE(log->second.find(damaged.filename().string()), std::string::npos) << damaged;
-    expect_same_output("2500", in, {}, {2, 3});
+    expect_same_output("2500", in, {}, {2, 3, 6, 16});
 }
 
 // ---- the XML editions: folders of several files -----------------------------------------

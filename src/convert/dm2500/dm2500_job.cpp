@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "convert/common/ordered_lanes.h"
 #include "convert/common/sheet_pipeline.h"
 #include "convert/dm2500/building_image.h"
 #include "convert/dm2500/dm2500_layers.h"
@@ -54,8 +56,10 @@ const JobTexts& texts() {
 }
 
 constexpr int kUnresolved = 999999;
-// The most folder groups read ahead of the one being written.
+// The most folder groups read ahead of the one being written, and the most
+// lanes writing groups at once.
 constexpr int kDm2500GroupsAhead = 4;
+constexpr std::size_t kDm2500Lanes = 4;
 
 bool is_connector(const ArcRecord& a) { return a.tag == 6 && a.count == 2; }
 // An arc without points has no line to write.
@@ -99,6 +103,11 @@ struct Dm2500Job::Output {
     int arc_base = 0, feature_base = 0;
     ShapeWriter writer;
     Dm2500Problems log;
+    // While a sheet's group is written: its tables, and the values of the
+    // road name line being written. An output is written by one thread at a
+    // time (its group's), so these are its own.
+    const Dm2500SheetTables* tables = nullptr;
+    std::vector<std::string_view> road_values;
 };
 
 Dm2500Job::Dm2500Job(Progress& progress, ErrorLog& log, std::filesystem::path output_folder)
@@ -142,7 +151,7 @@ void Dm2500Job::load_sheet_table(const std::filesystem::path& input_folder, cons
 // ---- arcs, nodes, connections -------------------------------------------------------
 
 void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
-    const Dm2500ArcTable& t = tables_->arcs(o.reads.arcs);
+    const Dm2500ArcTable& t = o.tables->arcs(o.reads.arcs);
     ShapeWriter& w = o.writer;
     set_text(w.fields[0].value, sheet.name);
     for (const ArcRecord& a : t.arcs) {
@@ -157,7 +166,7 @@ void Dm2500Job::write_plain_arcs(Output& o, const Dm2500Sheet& sheet) {
 void Dm2500Job::write_nodes(Output& o, const Dm2500Sheet& sheet) {
     ShapeWriter& w = o.writer;
     set_text(w.fields[0].value, sheet.name);
-    for (const FeatureRecord& n : tables_->features(o.reads.features).features) {
+    for (const FeatureRecord& n : o.tables->features(o.reads.features).features) {
         set_int(w.fields[1].value, o.feature_base + n.number);
         set_int(w.fields[2].value, n.tag);
         w.write_point(n.x, n.y);
@@ -166,9 +175,9 @@ void Dm2500Job::write_nodes(Output& o, const Dm2500Sheet& sheet) {
 
 void Dm2500Job::write_connections(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_->text(o.reads.text);
-    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
-    const Dm2500FeatureTable& nodes = tables_->features(o.reads.features);
+    const Dm2500TextTable& in = o.tables->text(o.reads.text);
+    const Dm2500ArcTable& arcs = o.tables->arcs(o.reads.arcs);
+    const Dm2500FeatureTable& nodes = o.tables->features(o.reads.features);
     const char* p = in.path_text.c_str();
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
@@ -197,8 +206,8 @@ void Dm2500Job::write_connections(Output& o, const Dm2500Sheet& sheet) {
 
 void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_->text(o.reads.text);
-    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
+    const Dm2500TextTable& in = o.tables->text(o.reads.text);
+    const Dm2500ArcTable& arcs = o.tables->arcs(o.reads.arcs);
     const char* p = in.path_text.c_str();
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
@@ -219,9 +228,9 @@ void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
         if (arc.code != code) o.log.addf(false, t.line_code.c_str(), p, code, id);
         set_text(w.fields[0].value, sheet.name);
         set_int(w.fields[1].value, o.arc_base + arc.number);
-        road_values_.clear();
-        dm2500_split_values(dm2500_value_list(line), road_values_);
-        SplitValues values(road_values_.data(), road_values_.size());
+        o.road_values.clear();
+        dm2500_split_values(dm2500_value_list(line), o.road_values);
+        SplitValues values(o.road_values.data(), o.road_values.size());
         fill_slots(w, 2, n, values);
         if (!w.fields[2].value.empty()) w.write_attributes();
     }
@@ -232,7 +241,7 @@ void Dm2500Job::write_road_names(Output& o, const Dm2500Sheet& sheet) {
 
 bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     const JobTexts& t = texts();
-    const Dm2500TextTable& in = tables_->text(o.reads.text);
+    const Dm2500TextTable& in = o.tables->text(o.reads.text);
     if (!in.opened) {
         o.log.add(false, in.path_text + t.cannot_open);
         return false;
@@ -240,7 +249,7 @@ bool Dm2500Job::check_attributes(Output& o, Kind kind, int filter) {
     const std::string& missing = kind == Kind::kLine ? t.no_line : kind == Kind::kPoint ? t.no_point : t.no_polygon;
     const std::string& other =
         kind == Kind::kLine ? t.line_code : kind == Kind::kPoint ? t.point_code : t.polygon_code;
-    for (const Dm2500AttributeIndex::Unmatched& u : tables_->index(o.reads.index).unmatched)
+    for (const Dm2500AttributeIndex::Unmatched& u : o.tables->index(o.reads.index).unmatched)
         if (passes(filter, u.code))
             o.log.addf(false, (u.missing ? missing : other).c_str(), in.path_text.c_str(), u.code, u.id);
     if (!in.complete) o.log.add(false, in.path_text + t.too_few);
@@ -268,8 +277,8 @@ bool Dm2500Job::next_group(ShapeWriter& w, int& consumed, int n, int repeat, Spl
 
 void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id) const {
     const JobTexts& t = texts();
-    const Dm2500ArcTable& arcs = tables_->arcs(o.reads.arcs);
-    const std::string& p = tables_->text(o.reads.text).path_text;
+    const Dm2500ArcTable& arcs = o.tables->arcs(o.reads.arcs);
+    const std::string& p = o.tables->text(o.reads.text).path_text;
     const int arc = dm2500_int(slot);
     const int pos = arcs.position(arc);
     int result = kUnresolved;
@@ -285,8 +294,8 @@ void Dm2500Job::resolve_reference(Output& o, std::string& slot, int code, int id
 
 void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter) {
     if (!check_attributes(o, Kind::kLine, filter)) return;
-    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
-    const Dm2500ArcTable& t = tables_->arcs(o.reads.arcs);
+    const Dm2500AttributeIndex& attributes = o.tables->index(o.reads.index);
+    const Dm2500ArcTable& t = o.tables->arcs(o.reads.arcs);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     const int reference_slot = o.def->reference_slot;
@@ -308,11 +317,11 @@ void Dm2500Job::write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int f
 
 void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
     if (!check_attributes(o, Kind::kPoint, 0)) return;
-    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
+    const Dm2500AttributeIndex& attributes = o.tables->index(o.reads.index);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     const int repeat = o.def->repeat;
-    for (const FeatureRecord& r : tables_->features(o.reads.features).features) {
+    for (const FeatureRecord& r : o.tables->features(o.reads.features).features) {
         int n = 0;
         SplitValues values;
         attributes.find(r.id, n, values);
@@ -331,11 +340,11 @@ void Dm2500Job::write_attributed_points(Output& o, const Dm2500Sheet& sheet) {
 void Dm2500Job::write_attributed_polygons(Output& o, const Dm2500Sheet& sheet) {
     const Dm2500Layer& def = *o.def;
     if (!check_attributes(o, Kind::kPolygon, def.filter)) return;
-    const Dm2500AttributeIndex& attributes = tables_->index(o.reads.index);
+    const Dm2500AttributeIndex& attributes = o.tables->index(o.reads.index);
     const JobTexts& t = texts();
-    const std::string& p = tables_->text(o.reads.text).path_text;
-    const Dm2500FeatureTable& polygons = tables_->features(o.reads.features);
-    const Dm2500PolygonShapes& shapes = tables_->shapes(o.reads.features);
+    const std::string& p = o.tables->text(o.reads.text).path_text;
+    const Dm2500FeatureTable& polygons = o.tables->features(o.reads.features);
+    const Dm2500PolygonShapes& shapes = o.tables->shapes(o.reads.features);
     ShapeWriter& w = o.writer;
     const int slots = w.declared_field_count();
     for (std::size_t i = 0; i < polygons.features.size(); ++i) {
@@ -377,13 +386,13 @@ void Dm2500Job::write_sheet(Output& o, const Dm2500Sheet& sheet) {
     int arcs_numbered = 0, features_numbered = 0;
     bool ok = true;
     if (r.arcs >= 0) {
-        const Dm2500ArcTable& t = tables_->arcs(r.arcs);
+        const Dm2500ArcTable& t = o.tables->arcs(r.arcs);
         t.problems.replay(def.report, o.log);
         arcs_numbered = t.numbered;
         ok = t.ok;
     }
     if (ok && r.features >= 0) {
-        const Dm2500FeatureTable& t = tables_->features(r.features);
+        const Dm2500FeatureTable& t = o.tables->features(r.features);
         t.problems.replay(def.report, o.log);
         features_numbered = t.numbered;
         ok = t.ok;
@@ -496,9 +505,34 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
     plan_groups();
 
     // Each group of each sheet is read on a worker (sheet by sheet, group by
-    // group); its layers' records, log lines and progress steps are made here,
-    // in that order, as reading and writing one after the other would.
+    // group); its progress steps are said here, in that order, and its
+    // layers' records and log lines made here too, or, with jobs to spare, on
+    // the lane of its group: the groups share no output, and each group's
+    // sheets reach its lane in order. So every set and every output's log get
+    // what reading and writing one after the other would give.
     const std::size_t groups = groups_.size();
+    const int jobs = effective_jobs(output_options());
+    const std::size_t lane_count =
+        jobs >= 4 ? std::min({groups, static_cast<std::size_t>((jobs - 2) / 2), kDm2500Lanes}) : 0;
+    struct GroupWork {
+        std::size_t unit = 0;
+        std::unique_ptr<Dm2500SheetTables> tables;
+    };
+    const auto write_group = [&](GroupWork& w) {
+        const Dm2500Sheet& sheet = sheets_[w.unit / groups];
+        const Group& g = groups_[w.unit % groups];
+        for (std::size_t i = g.first; i < g.end; ++i) {
+            Output& o = *outputs_[i];
+            if (!o.created) continue;
+            o.tables = w.tables.get();
+            write_sheet(o, sheet);
+            o.tables = nullptr;
+        }
+        w.tables.reset();  // its memory serves the next reads
+    };
+    std::optional<OrderedLanes<GroupWork>> lanes;
+    if (lane_count > 0) lanes.emplace(lane_count, 1, write_group);
+
     const std::string* status = nullptr;
     std::string folder;
     const auto read = [&](std::size_t u) { return read_group(sheets_[u / groups], groups_[u % groups]); };
@@ -506,25 +540,27 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
         const Dm2500Sheet& sheet = sheets_[u / groups];
         const Group& g = groups_[u % groups];
         if (u % groups == 0) folder = path_to_text(sheet.folder);
-        tables_ = tables.get();
         for (std::size_t i = g.first; i < g.end; ++i) {
-            Output& o = *outputs_[i];
+            const Output& o = *outputs_[i];
             if (!o.created) continue;
             if (!status || *status != o.status) progress_.set_message(*(status = &o.status));
             progress_.advance(folder, o.step);
-            write_sheet(o, sheet);
         }
-        tables_ = nullptr;
-        tables.reset();  // its memory serves the next reads
+        GroupWork w{u, std::move(tables)};
+        if (lanes)
+            lanes->submit(u % groups, std::move(w));
+        else
+            write_group(w);
         return true;
     };
-    // This thread, writing, is one of the jobs: the others read as many
+    // This thread is one of the jobs, and so is each lane: the others read
     // groups ahead, no more (the tables in flight set the memory of the run),
     // and never more than kDm2500GroupsAhead: a few readers keep up with the
     // writing, and the memory stays the same on a machine of many cores.
-    const int jobs = effective_jobs(output_options());
-    const auto ahead = static_cast<std::size_t>(std::clamp(jobs - 1, 1, kDm2500GroupsAhead));
+    const auto ahead = static_cast<std::size_t>(
+        std::clamp(jobs - 1 - static_cast<int>(lane_count), 1, kDm2500GroupsAhead));
     run_sheets_in_order<std::unique_ptr<Dm2500SheetTables>>(sheets_.size() * groups, jobs, read, use, ahead);
+    if (lanes) lanes->finish();
     groups_.clear();
     spare_readers_.clear();
 

@@ -93,7 +93,7 @@ private:
     std::unique_ptr<Dm2500SheetTables> read_group(const Dm2500Sheet& sheet, const Group& g);
     void write_sheet(Output& o, const Dm2500Sheet& sheet);
 
-    // Operations on the tables being written (tables_), into the output's set.
+    // Operations on the tables being written (the output's), into its set.
     void write_plain_arcs(Output& o, const Dm2500Sheet& sheet);
     void write_attributed_arcs(Output& o, const Dm2500Sheet& sheet, int filter);
     void write_road_names(Output& o, const Dm2500Sheet& sheet);
@@ -120,10 +120,8 @@ private:
     double extent_[4] = {0, 0, 0, 0};
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<Group> groups_;
-    const Dm2500SheetTables* tables_ = nullptr;  // of the sheet and group being written
     std::mutex spare_mutex_;                     // for spare_readers_
     std::vector<std::unique_ptr<Dm2500Reader>> spare_readers_;
-    std::vector<std::string_view> road_values_;  // of the road name line being written
 };
 
 }  // namespace grivlet
