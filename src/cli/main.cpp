@@ -300,7 +300,13 @@ int cmd_convert(int argc, char** argv) {
     CliHost host(a.quiet);
     auto dlg = make_dialog(def->id, host);
     dlg->set_settings(std::nullopt);
-    if (!dlg->scan_folder(input)) return 2;
+    {
+        // The folder's files are read on as many threads as the run's.
+        OutputOptions scan_options;
+        scan_options.jobs = options.jobs;
+        const ScopedOutputOptions scan_jobs(scan_options);
+        if (!dlg->scan_folder(input)) return 2;
+    }
     dlg->input_folder = input;
 
     // Sheets: the named ones (by their first column), else every listed sheet.

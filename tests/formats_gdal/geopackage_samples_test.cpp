@@ -140,7 +140,9 @@ TEST(GeoPackageSamples, EverySampleHoldsTheSetsOfTheShapefileRun) {
         SCOPED_TRACE(s.name);
         TempDir dir;
         const auto shape = convert(s, dir / "shape", {});
-        const auto gpkg = convert(s, dir / "gpkg", {"--format", "gpkg"});
+        // Many jobs whatever the machine: every layer of the run goes into one
+        // GDAL dataset, which must be written from one thread at a time.
+        const auto gpkg = convert(s, dir / "gpkg", {"--format", "gpkg", "--jobs", "8"});
         ASSERT_EQ(gpkg.exit_code, shape.exit_code) << gpkg.out << gpkg.err;
         const auto sets = sets_of(dir / "shape");
         const fs::path file = dir / "gpkg" / (s.id + ".gpkg");

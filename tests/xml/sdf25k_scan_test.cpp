@@ -2,12 +2,15 @@
 // files are sheets, their titles, the sub-folders, and the tiny line buffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "convert/common/line_reader.h"
 #include "convert/xml/sdf25k_scan.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
+#include "writers/output_options.h"
 
 namespace grivlet::xml {
 namespace {
@@ -85,6 +88,32 @@ TEST(Sdf25kScan, SameSheetsThroughATinyLineBuffer) {
     set_line_buffer_size(7);
     expect_listed_sheets();
     set_line_buffer_size(0);
+}
+
+// The heads are read on several threads: the sheets and the files passed
+// over come in file order whatever the jobs.
+TEST(Sdf25kScan, ManyFilesOnSeveralThreadsInFileOrder) {
+    TempDir dir;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "s%03d.xml", i);
+        write_file(dir / name, i % 7 == 3 ? kHead + "<lc:GI>\n" : sheet("図" + std::to_string(i)));
+    }
+    const auto scan = [&](int jobs) {
+        OutputOptions options;
+        options.jobs = jobs;
+        const ScopedOutputOptions scoped(options);
+        RecordingHost host;
+        std::vector<std::string> seen;
+        for (const XmlSheet& s : scan_sdf25k_folder(dir.path(), host)) seen.push_back(s.name + " " + s.title);
+        for (const auto& f : host.skipped_files) seen.push_back("skipped " + f.filename().string());
+        return seen;
+    };
+    const std::vector<std::string> one = scan(1);
+    ASSERT_EQ(one.size(), 300u);
+    EXPECT_EQ(one.front(), "s000.xml " + J("図0"));
+    EXPECT_EQ(one[299], "skipped s297.xml");
+    for (const int jobs : {2, 8}) EXPECT_EQ(scan(jobs), one) << jobs;
 }
 
 TEST(Sdf25kScan, EmptyFolderListsNothing) {

@@ -511,9 +511,13 @@ void Dm2500Job::run_layers(const std::array<int, kDm2500Layers>& layer_on,
     // sheets reach its lane in order. So every set and every output's log get
     // what reading and writing one after the other would give.
     const std::size_t groups = groups_.size();
+    // Not into a GeoPackage: its layers share one GDAL dataset, written on
+    // one thread.
     const int jobs = effective_jobs(output_options());
-    const std::size_t lane_count =
-        jobs >= 4 ? std::min({groups, static_cast<std::size_t>((jobs - 2) / 2), kDm2500Lanes}) : 0;
+    const bool shapefiles = output_options().format != OutputFormat::gpkg;
+    const std::size_t lane_count = jobs >= 4 && shapefiles
+                                       ? std::min({groups, static_cast<std::size_t>((jobs - 2) / 2), kDm2500Lanes})
+                                       : 0;
     struct GroupWork {
         std::size_t unit = 0;
         std::unique_ptr<Dm2500SheetTables> tables;

@@ -74,22 +74,17 @@ bool boundary25000x_title(const std::string& line, std::string& title) {
 }
 
 bool scan_boundary25000x(const std::filesystem::path& folder, Host& host, std::vector<XmlSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : list_xml_files(folder)) {
-        XmlSheet sheet;
+    sheets = scan_sheet_heads(list_xml_files(folder), host, [](const std::filesystem::path& file, XmlSheet& sheet) {
         bool found = false;
         const bool read = read_head_lines(file, kHeadLines, [&](const std::string& line) {
             found = boundary25000x_title(line, sheet.title);
             return !found;
         });
-        if (!read || !found) {
-            host.skipped(file, read ? "holds no map name" : "is not an XML file");
-            continue;
-        }
+        if (!read || !found) return read ? "holds no map name" : "is not an XML file";
         sheet.path = file;
         sheet.name = path_to_text(file.filename());
-        sheets.push_back(std::move(sheet));
-    }
+        return static_cast<const char*>(nullptr);
+    });
     if (sheets.empty()) {
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
                            "数値地図25000(行政界・海岸線)地理情報標準対応CDのdataフォルダー内のZIPファイルを"

@@ -54,15 +54,9 @@ bool dm2500a_sheet(const std::filesystem::path& file, XmlSheet& sheet) {
 }
 
 bool scan_dm2500a(const std::filesystem::path& folder, Host& host, std::vector<XmlSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : list_xml_files(folder)) {
-        XmlSheet sheet;
-        if (!dm2500a_sheet(file, sheet)) {
-            host.skipped(file, "holds no area name or zone");
-            continue;
-        }
-        sheets.push_back(std::move(sheet));
-    }
+    sheets = scan_sheet_heads(list_xml_files(folder), host, [](const std::filesystem::path& file, XmlSheet& sheet) {
+        return dm2500a_sheet(file, sheet) ? nullptr : "holds no area name or zone";
+    });
     if (sheets.empty()) {
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
                            "数値地図2500(空間データ基盤)地理情報標準対応をシェープファイルへ変換するには、"

@@ -117,16 +117,12 @@ bool framework25000a_crs(const std::string& line, std::string& crs) {
 }
 
 bool scan_framework25000a(const std::filesystem::path& folder, Host& host, std::vector<XmlSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : list_xml_files(folder)) {
+    sheets = scan_sheet_heads(list_xml_files(folder), host, [](const std::filesystem::path& file, XmlSheet& sheet) {
         // The head lines as stored: the files are in the program's code page.
         LineReader reader;
         std::string_view raw;
-        if (!reader.open(file) || !reader.next(raw) || raw.find("xml version") == std::string_view::npos) {
-            host.skipped(file, "is not an XML file");
-            continue;
-        }
-        XmlSheet sheet;
+        if (!reader.open(file) || !reader.next(raw) || raw.find("xml version") == std::string_view::npos)
+            return "is not an XML file";
         bool titled = false;
         bool crs = false;
         for (std::size_t i = 0; i < kHeadLines && reader.next(raw); ++i) {
@@ -134,14 +130,11 @@ bool scan_framework25000a(const std::filesystem::path& folder, Host& host, std::
             titled = framework25000a_title(line, sheet.title) || titled;
             crs = framework25000a_crs(line, sheet.zone) || crs;
         }
-        if (!titled || !crs) {
-            host.skipped(file, "holds no map name or coordinate system");
-            continue;
-        }
+        if (!titled || !crs) return "holds no map name or coordinate system";
         sheet.path = file;
         sheet.name = path_to_text(file.filename());
-        sheets.push_back(std::move(sheet));
-    }
+        return static_cast<const char*>(nullptr);
+    });
     if (sheets.empty()) {
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。\n\n"
                            "数値地図25000(空間データ基盤)をシェープファイルへ変換するには、数値地図付属のDecodeプログラムを使用して\n"

@@ -99,18 +99,14 @@ bool general500_title(std::string_view head, std::string& title) {
 }
 
 bool scan_general500(const std::filesystem::path& folder, Host& host, std::vector<XmlSheet>& sheets) {
-    sheets.clear();
-    std::string head;
-    for (const auto& file : list_xml_files(folder)) {
-        XmlSheet sheet;
-        if (!read_head(file, head) || !general500_title(head, sheet.title)) {
-            host.skipped(file, "holds no map name in its first 4000 bytes");
-            continue;
-        }
+    sheets = scan_sheet_heads(list_xml_files(folder), host, [](const std::filesystem::path& file, XmlSheet& sheet) {
+        std::string head;
+        if (!read_head(file, head) || !general500_title(head, sheet.title))
+            return "holds no map name in its first 4000 bytes";
         sheet.path = file;
         sheet.name = path_to_text(file.filename());
-        sheets.push_back(std::move(sheet));
-    }
+        return static_cast<const char*>(nullptr);
+    });
     if (sheets.empty()) {
         host.message_box(J("数値地図が見つかりません。正しいフォルダーを選択してください。"));
         return false;

@@ -26,8 +26,7 @@ std::string sdf25k_title_of(std::string_view line) {
 }
 
 std::vector<XmlSheet> scan_sdf25k_folder(const std::filesystem::path& folder, Host& host) {
-    std::vector<XmlSheet> sheets;
-    for (const auto& file : list_xml_files(folder)) {
+    return scan_sheet_heads(list_xml_files(folder), host, [](const std::filesystem::path& file, XmlSheet& sheet) {
         bool marked = false;
         std::string title;
         const bool read = read_head_lines(file, kHeadLines, [&](const std::string& line) {
@@ -35,17 +34,13 @@ std::vector<XmlSheet> scan_sdf25k_folder(const std::filesystem::path& folder, Ho
             if (title.empty()) title = sdf25k_title_of(line);
             return !(marked && !title.empty());
         });
-        if (!read || !marked || title.empty()) {
-            host.skipped(file, !read ? "is not an XML file" : (marked ? "holds no map name" : "is not of this data set"));
-            continue;
-        }
-        XmlSheet sheet;
+        if (!read || !marked || title.empty())
+            return !read ? "is not an XML file" : (marked ? "holds no map name" : "is not of this data set");
         sheet.path = file;
         sheet.name = path_to_text(file.filename());
         sheet.title = std::move(title);
-        sheets.push_back(std::move(sheet));
-    }
-    return sheets;
+        return static_cast<const char*>(nullptr);
+    });
 }
 
 }  // namespace grivlet::xml

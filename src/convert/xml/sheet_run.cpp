@@ -34,14 +34,10 @@ struct DocumentRead {
 bool scan_xml_sheets(const std::filesystem::path& folder, Host& host,
                      bool (*read)(const std::filesystem::path&, xml::XmlSheet&), const char* refused,
                      const std::string& notice, std::vector<xml::XmlSheet>& sheets) {
-    sheets.clear();
-    for (const auto& file : xml::list_xml_files(folder)) {
-        xml::XmlSheet sheet;
-        if (read(file, sheet))
-            sheets.push_back(std::move(sheet));
-        else
-            host.skipped(file, refused);
-    }
+    sheets = xml::scan_sheet_heads(xml::list_xml_files(folder), host,
+                                   [&](const std::filesystem::path& file, xml::XmlSheet& sheet) {
+                                       return read(file, sheet) ? nullptr : refused;
+                                   });
     if (!sheets.empty()) return true;
     host.message_box(notice);
     return false;

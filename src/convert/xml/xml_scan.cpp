@@ -1,11 +1,14 @@
 #include "convert/xml/xml_scan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "convert/common/line_reader.h"
+#include "convert/common/sheet_pipeline.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/output_options.h"
 
 namespace grivlet::xml {
 
@@ -30,6 +33,32 @@ bool read_head_lines(const std::filesystem::path& file, std::size_t max_more,
     for (std::size_t i = 0; i < max_more && reader.next(raw); ++i)
         if (!line(utf8_to_cp932(raw))) break;
     return true;
+}
+
+std::vector<XmlSheet> scan_sheet_heads(const std::vector<std::filesystem::path>& files, Host& host,
+                                       const ReadSheetHead& read) {
+    struct Head {
+        XmlSheet sheet;
+        const char* skipped = nullptr;
+    };
+    std::vector<XmlSheet> sheets;
+    // Every file costs about the same: only its head is read.
+    const std::vector<std::uint64_t> weights(files.size(), 1);
+    run_sheets_in_groups<Head>(
+        weights, effective_jobs(output_options()),
+        [&](std::size_t i) {
+            Head h;
+            h.skipped = read(files[i], h.sheet);
+            return h;
+        },
+        [&](std::size_t i, Head& h) {
+            if (h.skipped)
+                host.skipped(files[i], h.skipped);
+            else
+                sheets.push_back(std::move(h.sheet));
+            return true;
+        });
+    return sheets;
 }
 
 std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) {

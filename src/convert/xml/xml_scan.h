@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/common/dataset.h"
+#include "platform/host.h"
 
 namespace grivlet::xml {
 
@@ -37,6 +38,17 @@ struct XmlSheet {
     std::string zone;     // zone text (program text), empty where the data set has none
     int edition = 0;
 };
+
+// Reads the head of one file into sheet: nullptr when the file is a sheet,
+// else the reason it is passed over. Called on several threads at once: it
+// works on its own data only.
+using ReadSheetHead = std::function<const char*(const std::filesystem::path& file, XmlSheet& sheet)>;
+
+// The sheets among files, in file order: the heads are read on the jobs'
+// threads (effective_jobs of the run's options), a group of files at a time,
+// and each file passed over is said to host.skipped in its turn.
+std::vector<XmlSheet> scan_sheet_heads(const std::vector<std::filesystem::path>& files, Host& host,
+                                       const ReadSheetHead& read);
 
 // The list row of a sheet: the given cells, then the hidden position "%06d".
 SheetRow xml_sheet_row(std::vector<std::string> cells, std::size_t position);
