@@ -34,6 +34,33 @@ void quiet_parser() {
 
 const char* chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
+// The parser of documents (whole files, or a feature's text at a time), one
+// per thread and kept; null when it could not be made. A new parser context
+// makes a new name dictionary, and a document shares its parser's
+// dictionary; libxml2 guards every dictionary's making, sharing and freeing
+// with one process-wide lock, on which threads parsing thousands of small
+// documents each would queue. A kept context and documents without the
+// dictionary (XML_PARSE_NODICT) take that lock no more; the documents are the
+// same.
+class ThreadParser {
+public:
+    ThreadParser() : ctxt_(xmlNewParserCtxt()) {}
+    ~ThreadParser() {
+        if (ctxt_) xmlFreeParserCtxt(ctxt_);
+    }
+    ThreadParser(const ThreadParser&) = delete;
+    ThreadParser& operator=(const ThreadParser&) = delete;
+    xmlParserCtxtPtr context() const { return ctxt_; }
+
+private:
+    xmlParserCtxtPtr ctxt_;
+};
+
+xmlParserCtxtPtr thread_parser() {
+    thread_local ThreadParser parser;
+    return parser.context();
+}
+
 // Qualified name as written: "prefix:local" or "local".
 bool qualified_name_is(const xmlNs* ns, const xmlChar* local, std::string_view name) {
     const std::string_view l = local ? chars(local) : "";
@@ -144,14 +171,14 @@ bool XmlDocument::load(const std::filesystem::path& file, const char* encoding) 
     release();
     reason_.clear();
     quiet_parser();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = thread_parser();
     if (!ctxt) {
         reason_ = "out of memory";
         return false;
     }
-    doc_ = xmlCtxtReadFile(ctxt, file.c_str(), encoding, kParseOptions);
+    // The context is reset by the read; the last error is this file's.
+    doc_ = xmlCtxtReadFile(ctxt, file.c_str(), encoding, kParseOptions | XML_PARSE_NODICT);
     if (!doc_) reason_ = error_text(xmlCtxtGetLastError(ctxt));
-    xmlFreeParserCtxt(ctxt);
     return doc_ != nullptr;
 }
 
@@ -163,14 +190,15 @@ bool XmlDocument::parse_text(std::string_view xml) {
         return false;
     }
     quiet_parser();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = thread_parser();
     if (!ctxt) {
         reason_ = "out of memory";
         return false;
     }
-    doc_ = xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions);
+    // The context is reset by the read; the last error is this text's.
+    doc_ = xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                             kParseOptions | XML_PARSE_NODICT);
     if (!doc_) reason_ = error_text(xmlCtxtGetLastError(ctxt));
-    xmlFreeParserCtxt(ctxt);
     return doc_ != nullptr;
 }
 

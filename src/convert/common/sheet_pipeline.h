@@ -24,8 +24,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,6 +109,29 @@ bool run_sheets_in_order(std::size_t count, int jobs, Read&& read, Use&& use, st
     return all_used;
 }
 
+// The input a run reads ahead at most, in bytes, where a sheet's records take
+// several times its input in memory (binary points, the points of a line once
+// more in each polygon: the 1:10,000, boundary and JMC sheets): the sheets in
+// flight are bounded by their size as well as by the jobs, so that the memory
+// of a run does not grow with the cores.
+inline constexpr std::uint64_t kSheetInputInFlight = std::uint64_t{8} << 20;
+
+// The window for sheets of these input sizes: as many of the largest as fit
+// kSheetInputInFlight, at least one, at most sheet_pipeline_window(jobs).
+inline std::size_t sheet_pipeline_window(const std::vector<std::uint64_t>& bytes, int jobs) {
+    std::uint64_t largest = 1;
+    for (const std::uint64_t b : bytes) largest = std::max(largest, b);
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(kSheetInputInFlight / largest, 1, sheet_pipeline_window(jobs)));
+}
+
+// The size of an input file; 0 where it cannot be had.
+inline std::uint64_t input_bytes(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(file, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(n);
+}
+
 // Consecutive sheets as one unit of the pipeline: a folder of thousands of
 // small files then costs a hand-over between threads per group of files, not
 // per file. A group gathers sheets until their bytes reach the target (a
@@ -146,6 +171,7 @@ bool run_sheets_in_groups(const std::vector<std::uint64_t>& bytes, int jobs, Rea
     if (sheet_pipeline_is_sequential(bytes.size(), jobs)) return run_sheets_in_order<Result>(bytes.size(), jobs, read, use);
     const std::vector<std::size_t> ends = sheet_group_ends(bytes, jobs);
     const auto first_of = [&](std::size_t g) { return g == 0 ? std::size_t{0} : ends[g - 1]; };
+
     const auto read_group = [&](std::size_t g) {
         std::vector<Result> results;
         results.reserve(ends[g] - first_of(g));

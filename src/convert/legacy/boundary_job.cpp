@@ -288,7 +288,10 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
             if (r.layers == 0 && r.problems == 0) host_.skipped(sheet.path, kNoSheetHeader);
             return true;
         };
-        run_sheets_in_order<SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
+        std::vector<std::uint64_t> bytes;
+        for (const auto& sheet : sheets) bytes.push_back(input_bytes(sheet.path));
+        const int jobs = effective_jobs(output_options());
+        run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_pipeline_window(bytes, jobs));
         std::vector<ClosingSet> closing;
         for (auto& w : writers_)
             if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));

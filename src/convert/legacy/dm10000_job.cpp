@@ -462,7 +462,10 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
             }
             return true;
         };
-        run_sheets_in_order<Dm10000SheetRead>(sheets.size(), effective_jobs(output_options()), read, use);
+        std::vector<std::uint64_t> bytes;
+        for (const auto& sheet : sheets) bytes.push_back(input_bytes(sheet.path));
+        const int jobs = effective_jobs(output_options());
+        run_sheets_in_order<Dm10000SheetRead>(sheets.size(), jobs, read, use, sheet_pipeline_window(bytes, jobs));
     }
 
     std::vector<ClosingSet> closing;
