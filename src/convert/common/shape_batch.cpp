@@ -5,7 +5,8 @@
 namespace grivlet {
 
 ShapeBatch::ShapeBatch(int field_count)
-    : field_count_(std::clamp(field_count, 0, ShapeWriter::kMaxFields)) {}
+    : fields(static_cast<std::size_t>(std::clamp(field_count, 0, ShapeWriter::kMaxFields))),
+      field_count_(static_cast<int>(fields.size())) {}
 
 void ShapeBatch::keep_values() {
     for (int i = 0; i < field_count_; ++i) {

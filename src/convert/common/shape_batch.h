@@ -34,7 +34,9 @@ public:
 
     // Widened by the record maker as for a writer; starts empty (min > max).
     double extent[4] = {1e300, 1e300, -1e300, -1e300};
-    ShapeField fields[ShapeWriter::kMaxFields];
+    // The values of the record being made: field_count() of them (a batch
+    // is made for each set of each sheet, most of them holding a few fields).
+    std::vector<ShapeField> fields;
 
     void write_point(double x, double y);
     void write_line(const ShapeHeader& header, const ShapePoint* points);

@@ -190,7 +190,7 @@ void write_boundary_polygons(const BoundaryReader& reader, Out& w, int layer_cod
         if (part_starts.empty()) continue;
         ShapeHeader h = header_for(ring_points.data(), static_cast<int>(ring_points.size()), kShapePolygon);
         h.part_count = static_cast<int>(part_starts.size());
-        set_area_fields(w.fields, reader.mesh_id(), area, layer_code);
+        set_area_fields(std::data(w.fields), reader.mesh_id(), area, layer_code);
         ShapeWriter::orient_rings(h, h.part_count, part_starts.data(), ring_points.data());
         widen_extent(w, h);
         w.write_polygon(h, h.part_count, part_starts.data(), ring_points.data());
@@ -200,7 +200,7 @@ void write_boundary_polygons(const BoundaryReader& reader, Out& w, int layer_cod
 template <class Out>
 void write_boundary_points(const BoundaryReader& reader, Out& w, int layer_code) {
     for (const BoundaryArea& area : reader.areas()) {
-        set_area_fields(w.fields, reader.mesh_id(), area, layer_code);
+        set_area_fields(std::data(w.fields), reader.mesh_id(), area, layer_code);
         const ShapePoint& p = area.representative;
         ShapeHeader h;
         h.xmin = h.xmax = p.x;

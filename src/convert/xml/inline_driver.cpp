@@ -110,7 +110,7 @@ private:
         const int records = std::max(1, rules_.record_count(layer, feature));
         for (int rec = 0; rec < records; ++rec) {
             w.fields[0].value = attribute_text(feature, "id").value_or("");
-            rules_.field_values(layer, feature, rec, w.fields);
+            rules_.field_values(layer, feature, rec, std::data(w.fields));
             // The writer keeps write failures and overflows; close reports them.
             switch (layer.kind) {
                 case kTableOnly: w.write_attributes(); break;

@@ -457,7 +457,7 @@ void JpgisFileJob::write_records(const LayerDef& layer, ShapeBatch& w, XmlNode f
     const int records = std::max(1, rules_.record_count(layer, feature));
     for (int rec = 0; rec < records; ++rec) {
         w.fields[0].value = attribute_text(feature, "id").value_or("");
-        rules_.field_values(layer, feature, rec, w.fields);
+        rules_.field_values(layer, feature, rec, std::data(w.fields));
         switch (shape_kind) {
             case kTableOnly: w.write_attributes(); break;
             // The shape writes carry the record's row.
