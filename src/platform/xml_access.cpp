@@ -328,11 +328,70 @@ void stream_error(void* arg, xmlErrorPtr error) {
 
 }  // namespace
 
+namespace {
+
+// Text readers kept for the next document read on the thread: a new reader
+// makes a new parser and name dictionary, under the process-wide lock of
+// libxml2's dictionaries (see ThreadParser); a kept one is set to the next
+// document with xmlReaderNewFile / xmlReaderNewMemory.
+class ReaderPool {
+public:
+    ReaderPool() = default;
+    ~ReaderPool() {
+        for (xmlTextReaderPtr r : kept_) xmlFreeTextReader(r);
+    }
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
+
+    xmlTextReaderPtr for_file(const char* path) {
+        if (xmlTextReaderPtr r = take(); r) {
+            if (xmlReaderNewFile(r, path, nullptr, kParseOptions) == 0) return r;
+            xmlFreeTextReader(r);
+            return nullptr;
+        }
+        return xmlReaderForFile(path, nullptr, kParseOptions);
+    }
+    xmlTextReaderPtr for_memory(const char* data, int size) {
+        if (xmlTextReaderPtr r = take(); r) {
+            if (xmlReaderNewMemory(r, data, size, nullptr, nullptr, kParseOptions) == 0) return r;
+            xmlFreeTextReader(r);
+            return nullptr;
+        }
+        return xmlReaderForMemory(data, size, nullptr, nullptr, kParseOptions);
+    }
+    // A reader done with; kept while a few are (a thread reads one or two
+    // documents at once).
+    void give_back(xmlTextReaderPtr r) {
+        xmlTextReaderClose(r);
+        if (kept_.size() < kKept)
+            kept_.push_back(r);
+        else
+            xmlFreeTextReader(r);
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    xmlTextReaderPtr take() {
+        if (kept_.empty()) return nullptr;
+        xmlTextReaderPtr r = kept_.back();
+        kept_.pop_back();
+        return r;
+    }
+    std::vector<xmlTextReaderPtr> kept_;
+};
+
+ReaderPool& reader_pool() {
+    thread_local ReaderPool pool;
+    return pool;
+}
+
+}  // namespace
+
 XmlStreamReader::XmlStreamReader() = default;
 XmlStreamReader::~XmlStreamReader() { close(); }
 
 void XmlStreamReader::close() {
-    if (reader_) xmlFreeTextReader(reader_);
+    if (reader_) reader_pool().give_back(reader_);
     reader_ = nullptr;
     depth_ = -1;
     name_.clear();
@@ -344,7 +403,7 @@ bool XmlStreamReader::open(const std::filesystem::path& file) {
     failed_ = false;
     reason_.clear();
     quiet_parser();
-    reader_ = xmlReaderForFile(file.c_str(), nullptr, kParseOptions);
+    reader_ = reader_pool().for_file(file.c_str());
     if (!reader_) {
         failed_ = true;
         reason_ = "cannot be opened";
@@ -364,7 +423,7 @@ bool XmlStreamReader::open_memory(std::string_view xml) {
         return false;
     }
     quiet_parser();
-    reader_ = xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions);
+    reader_ = reader_pool().for_memory(xml.data(), static_cast<int>(xml.size()));
     if (!reader_) {
         failed_ = true;
         reason_ = "cannot be read";

@@ -184,6 +184,53 @@ TEST(XmlStream, CutOrGarbledDocumentsFail) {
     }
 }
 
+// Parsers and readers are kept for the thread's next document: a document
+// after a failed one, and two readers open at once, read as if each were new.
+TEST(XmlStream, ReadersAndParsersTakenAgainStartAfresh) {
+    TempDir dir;
+    write_file(dir / "a.xml", kDoc);
+    write_file(dir / "bad.xml", "<?xml version=\"1.0\"?>\n<a><b></a>\n");
+    const auto names = [](XmlStreamReader& r) {
+        std::vector<std::string> seen;
+        while (r.next_element())
+            if (r.depth() == 2) seen.push_back(std::string(r.name()) + "#" + r.attribute("id").value_or("-"));
+        return seen;
+    };
+    const std::vector<std::string> whole{"行政界#k1", "jps:GM_Curve#c1", "行政界#k2"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            XmlStreamReader bad;
+            ASSERT_TRUE(bad.open(dir / "bad.xml"));
+            names(bad);
+            EXPECT_TRUE(bad.failed());
+            // Cut in the middle of the document: left open, then closed.
+            XmlStreamReader cut;
+            ASSERT_TRUE(cut.open_memory("<r><a>"));
+            cut.next_element();
+        }
+        XmlStreamReader first, second;
+        ASSERT_TRUE(first.open(dir / "a.xml"));
+        ASSERT_TRUE(first.next_element());
+        ASSERT_TRUE(second.open(dir / "a.xml"));  // while the first is open
+        EXPECT_EQ(names(second), whole);
+        EXPECT_FALSE(second.failed());
+        std::vector<std::string> rest = names(first);
+        EXPECT_EQ(rest, whole);
+        EXPECT_FALSE(first.failed());
+
+        XmlDocument doc;
+        EXPECT_FALSE(doc.parse_text("<a><b></a>"));
+        EXPECT_FALSE(doc.parse_error_reason().empty());
+        ASSERT_TRUE(doc.parse_text("<r><x>1</x></r>"));
+        EXPECT_TRUE(doc.parse_error_reason().empty());
+        XmlDocument other;
+        ASSERT_TRUE(other.load(dir / "a.xml"));
+        EXPECT_EQ(select_all(doc.root(), "x").size(), 1u);  // the first document outlives the next parse
+        EXPECT_EQ(select_all(other.root(), "dataset/行政界").size(), 2u);
+    }
+}
+
 TEST(IdIndex, SortsByteWiseAndFindsEveryEntry) {
     IdIndex index;
     const std::vector<std::string> ids = {"a9", "a10", "b", "A", "c\xC3\xA9", "a"};
