@@ -232,6 +232,31 @@ TEST(SheetPipeline, GroupsOfSmallSheets) {
     for (std::size_t g = 0; g < ends.size(); ++g) EXPECT_EQ(ends[g], 64 * (g + 1));
 }
 
+// Sheets whose records are several times their input: the window holds as
+// many of the largest sheets as the input budget allows, never none, never
+// more than the jobs' window.
+TEST(SheetPipeline, WindowBoundedByTheInputOfTheLargestSheet) {
+    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+    struct Case {
+        std::vector<std::uint64_t> bytes;
+        int jobs;
+        std::size_t window;
+    };
+    const Case cases[] = {
+        {{}, 15, 30},
+        {{100, 200, 300}, 15, 30},
+        {{100, 200, 300}, 2, 4},
+        {{1 * MB, 5 * MB, 2 * MB}, 15, static_cast<std::size_t>(kSheetInputInFlight / (5 * MB))},
+        {{kSheetInputInFlight / 3, 10}, 15, 3},
+        {{kSheetInputInFlight * 4}, 15, 1},
+        {{kSheetInputInFlight / 2}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sheet_pipeline_window(c.bytes, c.jobs), c.window) << c.bytes.size() << " sheets, jobs " << c.jobs;
+        EXPECT_LE(sheet_pipeline_window(c.bytes, c.jobs), sheet_pipeline_window(c.jobs));
+    }
+}
+
 // Read and use see every sheet once, in order, whatever the grouping and
 // the jobs; use stopping ends the run at that sheet.
 TEST(SheetPipeline, GroupsUseEverySheetInOrderAndStop) {
