@@ -132,6 +132,15 @@ inline std::uint64_t input_bytes(const std::filesystem::path& file) {
     return ec ? 0 : static_cast<std::uint64_t>(n);
 }
 
+// sheet_pipeline_window for sheets of one file each (anything with a path).
+template <class Sheets>
+std::size_t sheet_file_window(const Sheets& sheets, int jobs) {
+    std::vector<std::uint64_t> bytes;
+    bytes.reserve(sheets.size());
+    for (const auto& sheet : sheets) bytes.push_back(input_bytes(sheet.path));
+    return sheet_pipeline_window(bytes, jobs);
+}
+
 // Consecutive sheets as one unit of the pipeline: a folder of thousands of
 // small files then costs a hand-over between threads per group of files, not
 // per file. A group gathers sheets until their bytes reach the target (a

@@ -288,10 +288,8 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
             if (r.layers == 0 && r.problems == 0) host_.skipped(sheet.path, kNoSheetHeader);
             return true;
         };
-        std::vector<std::uint64_t> bytes;
-        for (const auto& sheet : sheets) bytes.push_back(input_bytes(sheet.path));
         const int jobs = effective_jobs(output_options());
-        run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_pipeline_window(bytes, jobs));
+        run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_file_window(sheets, jobs));
         std::vector<ClosingSet> closing;
         for (auto& w : writers_)
             if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));

@@ -462,10 +462,8 @@ bool run_dm10000(const std::vector<Dm10000Sheet>& sheets, const std::array<int, 
             }
             return true;
         };
-        std::vector<std::uint64_t> bytes;
-        for (const auto& sheet : sheets) bytes.push_back(input_bytes(sheet.path));
         const int jobs = effective_jobs(output_options());
-        run_sheets_in_order<Dm10000SheetRead>(sheets.size(), jobs, read, use, sheet_pipeline_window(bytes, jobs));
+        run_sheets_in_order<Dm10000SheetRead>(sheets.size(), jobs, read, use, sheet_file_window(sheets, jobs));
     }
 
     std::vector<ClosingSet> closing;
