@@ -45,4 +45,16 @@ bool report_closed(const ClosingSet& set, ErrorLog& log);
 // close_files, then report_closed for each set in order. False when a set failed.
 bool close_sets(std::vector<ClosingSet>& sets, ErrorLog& log);
 
+// close_sets for the writers that are open, in their order: a set with zone,
+// a table-only set as a table.
+template <class Writers>
+bool close_open_sets(Writers& writers, int zone, ErrorLog& log) {
+    std::vector<ClosingSet> closing;
+    for (ShapeWriter& w : writers) {
+        if (w.table_open()) closing.push_back(ClosingSet::table_only(w));
+        if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
+    }
+    return close_sets(closing, log);
+}
+
 }  // namespace grivlet

@@ -290,10 +290,7 @@ bool BoundaryJob::run_boundaries(const std::vector<BoundarySheet>& sheets,
         };
         const int jobs = effective_jobs(output_options());
         run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_file_window(sheets, jobs));
-        std::vector<ClosingSet> closing;
-        for (auto& w : writers_)
-            if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
-        close_sets(closing, log);
+        close_open_sets(writers_, zone, log);
     }
     // Sets created before a failed one are closed by their writers without a
     // projection file; being empty they leave no files.

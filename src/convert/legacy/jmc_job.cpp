@@ -279,10 +279,7 @@ bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool,
         };
         const int jobs = effective_jobs(output_options());
         run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_file_window(sheets, jobs));
-        std::vector<ClosingSet> closing;
-        for (auto& w : writers_)
-            if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
-        close_sets(closing, log);
+        close_open_sets(writers_, zone, log);
     }
     // Sets created before a failed one are closed without a projection file;
     // being empty they leave no files.

@@ -152,14 +152,7 @@ void JpgisOutputs::write(JpgisFileRead& read, RunFrame& frame) {
         if (on_[row]) read.sets[row].write_into(writers_[row]);
 }
 
-bool JpgisOutputs::close(int zone, ErrorLog& log) {
-    std::vector<ClosingSet> closing;
-    for (ShapeWriter& w : writers_) {
-        if (w.table_open()) closing.push_back(ClosingSet::table_only(w));
-        if (w.set_open()) closing.push_back(ClosingSet::set(w, zone));
-    }
-    return close_sets(closing, log);
-}
+bool JpgisOutputs::close(int zone, ErrorLog& log) { return close_open_sets(writers_, zone, log); }
 
 // --- one file ----------------------------------------------------------------
 
