@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <system_error>
 
 #include "convert/common/sheet_pipeline.h"
 #include "job/close_sets.h"
@@ -562,11 +561,7 @@ constexpr int kMostStreamingJobs = 8;
 std::vector<std::uint64_t> file_sizes(const std::vector<JpgisFile>& files) {
     std::vector<std::uint64_t> sizes;
     sizes.reserve(files.size());
-    for (const JpgisFile& f : files) {
-        std::error_code ec;
-        const auto n = std::filesystem::file_size(f.path, ec);
-        sizes.push_back(ec ? 0 : static_cast<std::uint64_t>(n));
-    }
+    for (const JpgisFile& f : files) sizes.push_back(input_bytes(f.path));
     return sizes;
 }
 
