@@ -30,7 +30,8 @@ void CWorkJobDlg::set_message(const std::string& text) {
 }
 
 void CWorkJobDlg::advance(const std::string& item, std::int64_t steps) {
-    state_.item = upper_cp932(item);
+    state_.item.assign(item);  // keeps its storage from step to step
+    make_upper_cp932(state_.item);
     done += steps;
     // trunc(done * 100 / total); a total of 0 shows 0%. The value is not clamped
     // to 100, only kept inside the range of int.

@@ -142,8 +142,7 @@ std::string_view drop_half_character(std::string_view text) {
     return half ? text.substr(0, last) : text;
 }
 
-std::string upper_cp932(std::string_view text) {
-    std::string out(text);
+void make_upper_cp932(std::string& out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (is_lead_byte(c) && i + 1 < out.size()) {
@@ -155,6 +154,11 @@ std::string upper_cp932(std::string_view text) {
             out[i] = static_cast<char>(c - 'a' + 'A');
         }
     }
+}
+
+std::string upper_cp932(std::string_view text) {
+    std::string out(text);
+    make_upper_cp932(out);
     return out;
 }
 

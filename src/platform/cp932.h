@@ -32,6 +32,8 @@ std::string_view drop_half_character(std::string_view text);
 // Upper-cases ASCII a-z and the full-width Latin letters (ａ-ｚ); double-byte
 // characters are otherwise left alone, so a trail byte is never changed.
 std::string upper_cp932(std::string_view text);
+// The same in place.
+void make_upper_cp932(std::string& text);
 
 // True when the last character of text is the single-byte character c (not the
 // trail byte of a double-byte character that happens to equal c, such as the

@@ -297,6 +297,60 @@ TEST(SheetPipeline, GroupsUseEverySheetInOrderAndStop) {
     }
 }
 
+// Gathered groups: every sheet read once, in order, into the result of its
+// group (the groups of sheet_group_ends; with one job one sheet a group, read
+// and used on the calling thread), the groups used in order; a use that
+// returns false ends the run.
+TEST(SheetPipeline, GatheredGroupsHoldTheirSheetsInOrder) {
+    std::vector<std::uint64_t> bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(i % 13 == 0 ? kSheetGroupBytes : 900);
+    struct Gathered {
+        std::vector<std::size_t> sheets;
+        std::thread::id thread;
+    };
+    for (const int jobs : {1, 2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::vector<std::size_t> ends;
+        if (jobs == 1)
+            for (std::size_t i = 1; i <= bytes.size(); ++i) ends.push_back(i);
+        else
+            ends = sheet_group_ends(bytes, jobs);
+        if (jobs > 1) ASSERT_LT(ends.size(), bytes.size());  // groups of several sheets
+        Delays delays(5);
+        std::vector<std::vector<std::size_t>> used;
+        bool all = run_sheets_gathered<Gathered>(
+            bytes, jobs, [] { return Gathered{{}, std::this_thread::get_id()}; },
+            [&](std::size_t i, Gathered& g) {
+                EXPECT_EQ(g.thread, std::this_thread::get_id());  // a group is read on one thread
+                if (i % 7 == 0) std::this_thread::sleep_for(delays.next() / 10);
+                g.sheets.push_back(i);
+            },
+            [&](Gathered& g) {
+                if (jobs == 1) EXPECT_EQ(g.thread, std::this_thread::get_id());
+                used.push_back(g.sheets);
+                return true;
+            });
+        EXPECT_TRUE(all);
+        ASSERT_EQ(used.size(), ends.size());
+        std::size_t next = 0;
+        for (std::size_t g = 0; g < used.size(); ++g) {
+            ASSERT_EQ(used[g].size(), ends[g] - next) << "group " << g;
+            for (const std::size_t i : used[g]) EXPECT_EQ(i, next++);
+        }
+        EXPECT_EQ(next, bytes.size());
+
+        used.clear();
+        all = run_sheets_gathered<Gathered>(
+            bytes, jobs, [] { return Gathered{}; }, [](std::size_t i, Gathered& g) { g.sheets.push_back(i); },
+            [&](Gathered& g) {
+                used.push_back(g.sheets);
+                return used.size() < 3;
+            });
+        EXPECT_FALSE(all);
+        EXPECT_EQ(used.size(), 3u);
+    }
+}
+
 TEST(SheetNotes, ReplaySaysEverythingInOrderOnce) {
     SheetNotes notes;
     EXPECT_TRUE(notes.empty());
@@ -312,6 +366,12 @@ TEST(SheetNotes, ReplaySaysEverythingInOrderOnce) {
     EXPECT_TRUE(notes.empty());
     notes.replay(r, r);
     EXPECT_EQ(r.said.size(), 5u);
+    // Noted again after a replay: only the new notes, with their own texts.
+    notes.log("");
+    notes.advance("third", 2);
+    notes.replay(r, r);
+    EXPECT_EQ(r.said, (std::vector<std::string>{"advance a 10", "log first\n", "message status", "advance b 0",
+                                                 "log second\n", "log ", "advance third 2"}));
 }
 
 // A restarted counter reaches the window in its turn, between the steps around

@@ -45,14 +45,19 @@ public:
 
 private:
     enum class Kind { log, message, advance, done, total };
+    // The texts of all notes are kept one after another in texts_, so that a
+    // note costs no allocation of its own (a folder of thousands of small
+    // files notes a few texts per file).
     struct Note {
         Kind kind;
-        std::string text;
+        std::size_t text_end;  // end of the note's text in texts_
         std::int64_t steps;
     };
     void replay(Progress& progress, CWorkJobDlg* window, LogSink& log);
-    void say(Note note);
+    void say(Kind kind, const std::string& text, std::int64_t steps);
     std::vector<Note> notes_;
+    std::string texts_;
+    std::string said_;  // the text being said, reused
     CWorkJobDlg* window_ = nullptr;  // with log_: said at once
     LogSink* log_ = nullptr;
 };

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -193,6 +194,35 @@ bool run_sheets_in_groups(const std::vector<std::uint64_t>& bytes, int jobs, Rea
         return true;
     };
     return run_sheets_in_order<std::vector<Result>>(ends.size(), jobs, read_group, use_group);
+}
+
+// run_sheets_in_groups for results that gather: the sheets of a group are read
+// one after another into one result and the group is used at once. make()
+// gives an empty result, read(i, result) adds sheet i to it, use(result) takes
+// it. Fit for results where using sheets a, b one by one and using what a and b
+// gathered into one give the same (notes said in order, records appended in
+// order): a folder of thousands of small files then costs a result and a use
+// per group, not per file. With one job (or one sheet) each sheet is a group of
+// its own, read and used on the calling thread.
+template <class Result, class Make, class Read, class Use>
+bool run_sheets_gathered(const std::vector<std::uint64_t>& bytes, int jobs, Make&& make, Read&& read, Use&& use) {
+    const bool one_by_one = sheet_pipeline_is_sequential(bytes.size(), jobs);
+    std::vector<std::size_t> ends;
+    if (one_by_one) {
+        ends.resize(bytes.size());
+        std::iota(ends.begin(), ends.end(), std::size_t{1});
+    } else {
+        ends = sheet_group_ends(bytes, jobs);
+    }
+    const auto first_of = [&](std::size_t g) { return g == 0 ? std::size_t{0} : ends[g - 1]; };
+    return run_sheets_in_order<Result>(
+        ends.size(), one_by_one ? 1 : jobs,
+        [&](std::size_t g) {
+            Result r = make();
+            for (std::size_t i = first_of(g); i < ends[g]; ++i) read(i, r);
+            return r;
+        },
+        [&](std::size_t, Result& r) { return use(r); });
 }
 
 }  // namespace grivlet

@@ -577,17 +577,19 @@ bool run_jpgis_files(const std::vector<LayerDef>& layers, bool skip_table_only, 
         // with 8 jobs, 0.33 s with 15), so no more are used.
         const int jobs = std::min(effective_jobs(output_options()), kMostStreamingJobs);
         const bool at_once = sheet_pipeline_is_sequential(run.files.size(), jobs);
-        const auto read = [&](std::size_t i) {
+        // A group of files is read into one JpgisFileRead: their notes one
+        // after another, their records appended to the same batches.
+        const auto make = [&] {
             JpgisFileRead r = outputs.empty_read();
             if (at_once) r.notes = SheetNotes(frame.progress(), frame.log());
-            read_file(run.files[i], outputs.on(), r);
             return r;
         };
-        const auto use = [&](std::size_t, JpgisFileRead& r) {
+        const auto read = [&](std::size_t i, JpgisFileRead& r) { read_file(run.files[i], outputs.on(), r); };
+        const auto use = [&](JpgisFileRead& r) {
             outputs.write(r, frame);
             return true;
         };
-        run_sheets_in_groups<JpgisFileRead>(file_sizes(run.files), jobs, read, use);
+        run_sheets_gathered<JpgisFileRead>(file_sizes(run.files), jobs, make, read, use);
     }
     outputs.close(run.zone, frame.log());
     return frame.finish();

@@ -81,11 +81,16 @@ bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string
         const int fields = set.declared_field_count();
         const int jobs = effective_jobs(output_options());
         const bool at_once = sheet_pipeline_is_sequential(run.files.size(), jobs);
-        const auto read = [&](std::size_t i) {
+        // A group of files is read into one DocumentRead: their notes one
+        // after another, their records appended to one batch.
+        const auto make = [&] {
             DocumentRead r{ShapeBatch(fields), {}};
             if (at_once) r.notes = SheetNotes(frame.progress(), frame.log());
+            return r;
+        };
+        const auto read = [&](std::size_t i, DocumentRead& r) {
             const xml::JpgisFile& file = run.files[i];
-            if (other_edition(file, run, r.notes)) return r;
+            if (other_edition(file, run, r.notes)) return;
             announce_file(r.notes, file.name);
             const std::string file_text = path_to_text(file.path);
             XmlDocument doc;
@@ -94,14 +99,13 @@ bool run_document_edition(const xml::JpgisRun& run, std::size_t row, std::string
                 r.notes.log(cannot_open.substr(0, at) + file_text + cannot_open.substr(at + 2));
             else
                 convert(doc, file, file_text, display_name, r.set, r.notes);
-            return r;
         };
-        const auto use = [&](std::size_t, DocumentRead& r) {
+        const auto use = [&](DocumentRead& r) {
             r.notes.replay(frame.progress(), frame.log());
             r.set.write_into(set);
             return true;
         };
-        run_sheets_in_groups<DocumentRead>(xml::file_sizes(run.files), jobs, read, use);
+        run_sheets_gathered<DocumentRead>(xml::file_sizes(run.files), jobs, make, read, use);
         close_set(set, run.zone, frame.log());
     }
     return frame.finish();
