@@ -1,5 +1,6 @@
-// Reading the sheets ahead on a second thread must hand the caller exactly
-// what reading them one after another on one thread gives: the same calls in
+// Reading the sheets ahead on a second thread, and reading them in turn on
+// the calling thread (one job), must hand the caller exactly what reading
+// them one after another with the group reader gives: the same calls in
 // the same order (sheet starts, groups, elements with their points, progress),
 // the same log, across many batches, with a sheet that cannot be opened.
 #include <gtest/gtest.h>
@@ -129,13 +130,23 @@ TEST(DmReadAhead, HandsOnWhatReadingInTurnGives) {
     read_sheets_ahead(sheets, ahead_log, kCannotOpen, ahead);
     ahead_log.finish(host, "");
 
+    // The run of one job: read_sheets_in_turn on this thread.
+    TempDir log_three;
+    ErrorLog one_job_log;
+    ASSERT_TRUE(one_job_log.open(log_three.path()));
+    Transcript one_job;
+    read_sheets_in_turn(sheets, one_job_log, kCannotOpen, one_job);
+    one_job_log.finish(host, "");
+
     EXPECT_GT(std::count(in_turn.begin(), in_turn.end(), '\n'), 15000);  // several batches
     EXPECT_NE(in_turn.find("sheet 3"), std::string::npos);
     EXPECT_TRUE(ahead.out.str() == in_turn) << "the transcripts differ";
+    EXPECT_TRUE(one_job.out.str() == in_turn) << "the transcripts of one job differ";
     const std::string log_text = read_file(log_one / ErrorLog::kFileName);
     EXPECT_NE(log_text.find("cannot open"), std::string::npos);
     EXPECT_GT(std::count(log_text.begin(), log_text.end(), '\n'), 4);
     EXPECT_EQ(read_file(log_two / ErrorLog::kFileName), log_text);
+    EXPECT_EQ(read_file(log_three / ErrorLog::kFileName), log_text);
 }
 
 // A writing side that wants nothing more ends the replay at once and the
@@ -150,6 +161,11 @@ TEST(DmReadAhead, WritingSideThatStopsEndsTheReading) {
     read_sheets_ahead(sheets, log, kCannotOpen, ahead);
     EXPECT_EQ(ahead.lines(), 5000);
     EXPECT_EQ(ahead.out.str().find("sheet 1"), std::string::npos);  // the first sheet holds 6,000 lines
+
+    Transcript one_job;
+    one_job.stop_after_lines = 5000;
+    read_sheets_in_turn(sheets, log, kCannotOpen, one_job);
+    EXPECT_EQ(one_job.out.str().find("sheet 1"), std::string::npos);
 }
 
 }  // namespace

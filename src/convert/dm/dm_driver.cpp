@@ -15,6 +15,7 @@
 #include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "writers/number_text.h"
+#include "writers/output_options.h"
 #include "writers/shape_writer.h"
 
 namespace grivlet::dm {
@@ -289,10 +290,15 @@ bool run_conversion(const RunInput& input, Host& host) {
     }
 
     if (!create_failed) {
-        // The sheets are read on a second thread while their elements are
-        // written here; the log is the reading thread's until it returns.
+        // With several jobs the sheets are read on a second thread while
+        // their elements are written here (the log is the reading thread's
+        // until it returns); with one, both on this thread.
         SheetWriter writer(input.sheets, layers, progress);
-        read_sheets_ahead(input.sheets, log, J("入力ファイル %s が開けません。\n"), writer);
+        const std::string cannot_open = J("入力ファイル %s が開けません。\n");
+        if (effective_jobs(output_options()) > 1)
+            read_sheets_ahead(input.sheets, log, cannot_open, writer);
+        else
+            read_sheets_in_turn(input.sheets, log, cannot_open, writer);
     }
 
     std::vector<ClosingSet> closing;

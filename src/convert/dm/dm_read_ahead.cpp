@@ -264,4 +264,28 @@ void read_sheets_ahead(const std::vector<DmSheet>& sheets, ErrorLog& log, const 
     reading.join();
 }
 
+void read_sheets_in_turn(const std::vector<DmSheet>& sheets, ErrorLog& log, const std::string& cannot_open_format,
+                         SheetTarget& target) {
+    // The group reader's progress, straight to the target.
+    struct ToTarget : Progress {
+        explicit ToTarget(SheetTarget& t) : target(t) {}
+        void set_message(const std::string& text) override { target.set_message(text); }
+        void advance(const std::string& item, std::int64_t steps) override { target.advance(item, steps); }
+        SheetTarget& target;
+    } progress(target);
+    for (std::size_t i = 0; i < sheets.size() && target.wants_more(); ++i) {
+        target.sheet_begins(i);
+        const std::string path_text = path_to_text(sheets[i].path);
+        LineReader in;
+        if (!in.open(sheets[i].path)) {
+            log.logf(cannot_open_format.c_str(), path_text.c_str());
+            continue;
+        }
+        GroupReader reader(in, path_text, log, &progress);
+        int layer_code = 0;
+        while (target.wants_more() && reader.next_group(target.sink(), layer_code)) {
+        }
+    }
+}
+
 }  // namespace grivlet::dm

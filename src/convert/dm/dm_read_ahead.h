@@ -41,4 +41,9 @@ public:
 void read_sheets_ahead(const std::vector<DmSheet>& sheets, ErrorLog& log,
                        const std::string& cannot_open_format, SheetTarget& target);
 
+// The same on the calling thread alone (a run of one job): each sheet read
+// straight into target, in the same order of calls.
+void read_sheets_in_turn(const std::vector<DmSheet>& sheets, ErrorLog& log,
+                         const std::string& cannot_open_format, SheetTarget& target);
+
 }  // namespace grivlet::dm
