@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "convert/dm/dm_lines.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "writers/output_options.h"
 
 namespace grivlet::dm {
 
@@ -374,9 +376,9 @@ bool scan_file(const std::filesystem::path& file, DmScan& scan) {
 
 DmScan scan_folder(const std::filesystem::path& folder) {
     // Every file is read whole (for its groups), so the files are read several
-    // at a time, each into a part of its own; the parts are then put together
-    // in file order, which gives the sheets and the item list in exactly the
-    // order of one file read after another.
+    // at a time (as many as the run's jobs), each into a part of its own; the
+    // parts are then put together in file order, which gives the sheets and
+    // the item list in exactly the order of one file read after another.
     const std::vector<std::filesystem::path> files = list_files(folder);
     std::vector<DmScan> parts(files.size());
     std::atomic<std::size_t> next{0};
@@ -384,9 +386,15 @@ DmScan scan_folder(const std::filesystem::path& folder) {
         for (std::size_t i; (i = next++) < files.size();) scan_file(files[i], parts[i]);
     };
     const std::size_t threads =
-        std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+        std::min<std::size_t>(files.size(), static_cast<std::size_t>(std::max(effective_jobs(output_options()), 1)));
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the ones running read the rest
+        }
+    }
     work();
     for (std::thread& h : helpers) h.join();
 
