@@ -4,6 +4,7 @@
 
 #include "convert/dm/dm_lines.h"
 #include "convert/dm/dm_reader.h"
+#include "job/error_log.h"
 #include "dm_text.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"
@@ -406,6 +407,67 @@ TEST(DmReader, SecondSheetHeaderInTheSameFileChangesTheCorner) {
     EXPECT_DOUBLE_EQ(r.got.points[0].x, 1 - 12);
     EXPECT_DOUBLE_EQ(r.got.points[1].x, 2001);
     EXPECT_DOUBLE_EQ(r.got.points[1].y, 1001);
+}
+
+// A file read in two parts: the first stops before the group that begins at
+// its end (after the "G" record and what follows it); the second, begun there
+// with the state that reading the sheet header leaves, reads the rest with
+// the same coordinates as reading the whole file.
+TEST(DmReader, PartsOfAFileReadAsTheWholeFile) {
+    auto v = mm_header();
+    v.push_back(group(30, {{5, 1}}));
+    v.push_back(element(5, 30, 1, '0').num(36, 42, 1000).num(43, 49, 2000));
+    v.push_back("G grid data follows" + std::string(70, ' '));
+    v.push_back(group(21, {{5, 1}}));
+    v.push_back(element(5, 21, 1, '0').num(36, 42, 3000).num(43, 49, 4000));
+    v.push_back(group(40, {{5, 1}}));
+    v.push_back(element(5, 40, 1, '0').num(36, 42, 5000).num(43, 49, 6000));
+    const std::string bytes = join(v);
+    const std::uint64_t first_group = bytes.find("\nH") + 1;
+    const std::uint64_t cut = bytes.find("\nH", first_group) + 1;
+    ReadAll whole(bytes);
+    ASSERT_EQ(whole.got.points.size(), 3u);
+
+    TempDir dir;
+    ErrorLog errors;
+    ASSERT_TRUE(errors.open(dir.path()));
+    LineReader in(7);
+    ASSERT_TRUE(in.open(whole.file));
+    GroupReader part(in, "F.DM", errors, nullptr);
+    part.set_end(cut);
+    Collected one;
+    int layer = 0;
+    std::vector<int> layers;
+    while (part.next_group(one, layer)) layers.push_back(layer);
+    EXPECT_EQ(layers, (std::vector<int>{30}));
+    EXPECT_TRUE(part.reached_end());
+    EXPECT_EQ(in.position(), cut);
+    EXPECT_EQ(part.headers_read(), 1);
+
+    LineReader head_in(7);
+    ASSERT_TRUE(head_in.open(whole.file));
+    GroupReader head(head_in, "F.DM", errors, nullptr);
+    ASSERT_TRUE(head.read_to_first_group());
+    EXPECT_EQ(head_in.position(), first_group);
+    LineReader rest_in(7);
+    ASSERT_TRUE(rest_in.open(whole.file));
+    ASSERT_TRUE(rest_in.seek(cut));
+    GroupReader rest(rest_in, "F.DM", errors, nullptr);
+    rest.resume(head.state());
+    Collected two;
+    layers.clear();
+    while (rest.next_group(two, layer)) layers.push_back(layer);
+    EXPECT_EQ(layers, (std::vector<int>{21, 40}));
+    EXPECT_FALSE(rest.reached_end());
+    EXPECT_EQ(rest.headers_read(), 0);
+    ASSERT_EQ(one.points.size(), 1u);
+    ASSERT_EQ(two.points.size(), 2u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const PointElement& p = i == 0 ? one.points[0] : two.points[i - 1];
+        EXPECT_EQ(p.x, whole.got.points[i].x);
+        EXPECT_EQ(p.y, whole.got.points[i].y);
+    }
+    EXPECT_EQ(errors.count(), 0);
 }
 
 TEST(DmReader, HeaderErrors) {

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Generated{"jmc", "large_boundary_gen", {"jmc", "IN", "1"}, {}},
                       Generated{"250m", "large_mesh_gen", {"250m", "IN", "5"}, {}},
                       Generated{"5m", "large_mesh_gen", {"5m", "IN", "2", "2"}, {}},
-                      Generated{"dm", "large_dm_gen", {"IN", "3", "0.3"}, {}}),
+                      Generated{"dm", "large_dm_gen", {"IN", "3", "1.3"}, {}, {2, 3}}),  // sheets of several parts
     [](const ::testing::TestParamInfo<Generated>& info) {
         std::string name = std::string("id") + info.param.id;
         return name;

@@ -290,13 +290,13 @@ bool run_conversion(const RunInput& input, Host& host) {
     }
 
     if (!create_failed) {
-        // With several jobs the sheets are read on a second thread while
-        // their elements are written here (the log is the reading thread's
-        // until it returns); with one, both on this thread.
+        // With several jobs the sheets are read in parts on the workers while
+        // their elements are written here; with one, both on this thread.
         SheetWriter writer(input.sheets, layers, progress);
         const std::string cannot_open = J("入力ファイル %s が開けません。\n");
-        if (effective_jobs(output_options()) > 1)
-            read_sheets_ahead(input.sheets, log, cannot_open, writer);
+        const int jobs = effective_jobs(output_options());
+        if (jobs > 1)
+            read_sheets_ahead(input.sheets, log, cannot_open, writer, jobs);
         else
             read_sheets_in_turn(input.sheets, log, cannot_open, writer);
     }

@@ -50,14 +50,49 @@ void direction_angles(double x1, double y1, double x2, double y2, double& angle,
     if (direction >= 360) direction -= 360;
 }
 
-GroupReader::GroupReader(LineReader& in, std::string path_text, ErrorLog& log, Progress* progress)
+GroupReader::GroupReader(LineReader& in, std::string path_text, LogSink& log, Progress* progress)
     : in_(in), path_(std::move(path_text)), log_(log), progress_(progress) {
     item_text_ = texts().progress_item;
     reported_ = in_.position();
 }
 
+// The texts hold one "%s", for the file's path.
 void GroupReader::log(const std::string& format) {
-    log_.logf(format.c_str(), path_.c_str());
+    if (quiet_) return;
+    const std::size_t at = format.find("%s");
+    log_.log(at == std::string::npos ? format : format.substr(0, at) + path_ + format.substr(at + 2));
+}
+
+void GroupReader::resume(const State& state) {
+    header_ = state.header;
+    scale_ = state.scale;
+    x_axis_ = state.x_axis;
+    y_axis_ = state.y_axis;
+}
+
+bool GroupReader::next_group_start(std::string_view& line) {
+    for (;;) {
+        if (in_.position() >= end_) {
+            reached_end_ = true;
+            return false;
+        }
+        if (!in_.next(line)) return false;
+        if (line.size() > kShortLine && (line[0] == 'M' || line[0] == 'H')) return true;
+    }
+}
+
+bool GroupReader::read_to_first_group() {
+    quiet_ = true;
+    std::string_view line;
+    bool found = next_group_start(line);
+    if (found) {
+        if (line[0] == 'M')
+            found = read_header(line);  // stands at the group header again
+        else
+            in_.unread();
+    }
+    quiet_ = false;
+    return found;
 }
 
 void GroupReader::report_progress() {
@@ -74,6 +109,7 @@ double GroupReader::to_y(std::string_view x_field) const { return y_axis_(x_fiel
 // The "M" record and the lines after it up to the group header. On return the
 // group header is the line read last.
 bool GroupReader::read_header(std::string_view first) {
+    ++headers_read_;
     std::vector<std::string> lines;
     lines.emplace_back(first);
     std::string_view line;
@@ -107,10 +143,7 @@ bool GroupReader::read_header(std::string_view first) {
 
 bool GroupReader::next_group(ElementSink& sink, int& layer) {
     std::string_view line;
-    for (;;) {
-        if (!in_.next(line)) return false;
-        if (line.size() > kShortLine && (line[0] == 'M' || line[0] == 'H')) break;
-    }
+    if (!next_group_start(line)) return false;
     if (line[0] == 'M') {
         if (!read_header(line)) return false;
         in_.next(line);  // the group header

@@ -23,7 +23,7 @@
 
 #include "convert/dm/dm_format.h"
 #include "convert/dm/dm_lines.h"
-#include "job/error_log.h"
+#include "job/log_sink.h"
 #include "job/work_job.h"
 #include "writers/shape_writer.h"
 
@@ -74,12 +74,37 @@ public:
 
     // path_text: the file's path as program text, for the log. progress may be
     // null (no progress reports).
-    GroupReader(LineReader& in, std::string path_text, ErrorLog& log, Progress* progress);
+    GroupReader(LineReader& in, std::string path_text, LogSink& log, Progress* progress);
 
     // Reads the next group and hands its elements to sink as they are read.
     // Returns false when the file has no further group (end of file, or a
     // header error, which is logged); layer is then left alone.
     bool next_group(ElementSink& sink, int& layer);
+
+    // A part of a file read on its own (several parts of one file read at
+    // once): next_group finds no group that begins at or past byte `end`
+    // (a group begun before it is read whole) and then says reached_end().
+    void set_end(std::uint64_t end) { end_ = end; }
+    bool reached_end() const { return reached_end_; }
+
+    // What the groups are read with: the sheet header in effect.
+    struct State {
+        DmHeader header;
+        double scale = 1;
+        Axis x_axis{1, 0};
+        Axis y_axis{1, 0};
+    };
+    State state() const { return {header_, scale_, x_axis_, y_axis_}; }
+    // Reading goes on (from wherever the line reader stands) with the state
+    // that reading the file up to there left.
+    void resume(const State& state);
+    // Reads from the start of the file up to the header line of its first
+    // group, as next_group does, without reading the group and without
+    // logging; false where next_group would find no group. The line reader
+    // then stands at that header line.
+    bool read_to_first_group();
+    // Sheet headers ("M" records) read so far.
+    int headers_read() const { return headers_read_; }
 
     const DmHeader& header() const { return header_; }
     // Byte position up to which progress has been reported.
@@ -87,6 +112,9 @@ public:
 
 private:
     bool read_header(std::string_view first);
+    // The next line that can begin a group (or a sheet header); false at the
+    // end of the file or of the part set by set_end.
+    bool next_group_start(std::string_view& line);
     void read_line_element(std::string_view rec, ElementSink& sink);
     void read_point(std::string_view rec, ElementSink& sink);
     void read_direction(std::string_view rec, ElementSink& sink);
@@ -98,7 +126,7 @@ private:
 
     LineReader& in_;
     std::string path_;
-    ErrorLog& log_;
+    LogSink& log_;
     Progress* progress_;
     DmHeader header_;
     double scale_ = 1;
@@ -107,6 +135,10 @@ private:
     std::vector<ShapePoint> points_;
     std::uint64_t reported_ = 0;
     std::string item_text_;
+    std::uint64_t end_ = UINT64_MAX;
+    bool reached_end_ = false;
+    bool quiet_ = false;  // read_to_first_group: nothing is logged
+    int headers_read_ = 0;
 };
 
 }  // namespace grivlet::dm
