@@ -31,6 +31,8 @@ void set_line_buffer_size(std::size_t size) {
     g_buffer_size = size > 0 ? size : size_from_environment();
 }
 
+std::size_t line_buffer_size() { return g_buffer_size.load(); }
+
 LineReader::LineReader(LineRules rules, std::size_t buffer_size)
     : rules_(rules), buffer_size_(buffer_size) {}
 

@@ -103,5 +103,7 @@ private:
 // 1 MiB, or GRIVLET_LINE_BUFFER). For
 // tests; not for use while readers are being opened on other threads.
 void set_line_buffer_size(std::size_t size);
+// The size readers made with buffer_size 0 get.
+std::size_t line_buffer_size();
 
 }  // namespace grivlet

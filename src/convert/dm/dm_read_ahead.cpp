@@ -20,6 +20,9 @@ constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
 
 // The sheet header of a part after the first is read through this little.
 constexpr std::size_t kHeaderBuffer = std::size_t{16} << 10;
+// A part is read through a buffer of its own, made for each part: smaller
+// than a whole file's, so that parts read at once cost little memory.
+constexpr std::size_t kPartBuffer = std::size_t{64} << 10;
 
 std::string with_path(const std::string& format, const std::string& path_text) {
     const std::size_t at = format.find("%s");
@@ -121,7 +124,7 @@ PartRead read_part(const Part& part, const DmSheet& sheet, const std::string& ca
                    std::uint64_t part_bytes) {
     PartRead r;
     const std::string path_text = path_to_text(sheet.path);
-    LineReader in;
+    LineReader in(std::min(kPartBuffer, line_buffer_size()));
     if (!in.open(sheet.path)) {
         if (part.index == 0)
             Recorder(r.batch, 0).log(with_path(cannot_open_format, path_text));
