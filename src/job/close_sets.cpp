@@ -44,12 +44,14 @@ void close_files(std::vector<ClosingSet>& sets) {
     for (ClosingSet& s : sets) order.push_back(&s);
     std::stable_sort(order.begin(), order.end(), [](const ClosingSet* a, const ClosingSet* b) { return rows(*a) > rows(*b); });
 
+    // The sets closed at once share the jobs out for their indexes.
+    const std::size_t threads = std::min(jobs, sets.size());
+    for (ClosingSet& s : sets) s.writer->set_index_threads(static_cast<int>(std::max<std::size_t>(jobs / threads, 1)));
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < order.size(); i = next++) close_one(*order[i]);
     };
     std::vector<std::thread> helpers;
-    const std::size_t threads = std::min(jobs, sets.size());
     helpers.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) {
         try {
@@ -60,6 +62,7 @@ void close_files(std::vector<ClosingSet>& sets) {
     }
     work();
     for (std::thread& h : helpers) h.join();
+    for (ClosingSet& s : sets) s.writer->set_index_threads(0);
 }
 
 bool report_closed(const ClosingSet& set, ErrorLog& log) {

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "writers/buffered_file.h"
 
@@ -17,6 +19,10 @@ constexpr int kMaxDepth = 12;          // shapelib's cap on the chosen depth
 constexpr double kSplitRatio = 0.55;   // each half of a split covers 55 % of the side
 constexpr std::int64_t kNodeFixedBytes = 4 + 32 + 4 + 4;  // offset, box, shape count, subnode count
 constexpr std::int64_t kMaxFileInt = std::numeric_limits<std::int32_t>::max();
+// With several threads the places of sets of this many shapes on are found
+// on all of them, in chunks of boxes of this many (32 bytes each).
+constexpr std::size_t kPlacedAtOnceFrom = 4096;
+constexpr std::size_t kPlacedChunk = std::size_t{1} << 16;
 
 // A shape's place in the tree and its id in one sortable number: the quarter
 // taken at each level below the root, 3 bits a level from the top (0: it
@@ -292,12 +298,96 @@ private:
     std::size_t at_ = 0, end_ = 0;
 };
 
+// ---- several threads ------------------------------------------------------------------
+
+// Calls work(begin, end) for `threads` consecutive ranges of [0, n), each on a
+// thread of its own (the calling thread takes the first); where no thread can
+// be had, the calling thread takes the rest.
+template <class Work>
+void each_range(std::size_t n, int threads, Work&& work) {
+    const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(n, 1));
+    const auto begin_of = [&](std::size_t k) { return n * k / parts; };
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    for (; started < parts; ++started) {
+        try {
+            helpers.emplace_back([&work, b = begin_of(started), e = begin_of(started + 1)] { work(b, e); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(begin_of(0), begin_of(1));
+    for (std::thread& h : helpers) h.join();
+    if (started < parts) work(begin_of(started), n);  // the ranges no thread took
+}
+
+// Sorts keys (all different) on `threads` threads: runs sorted at once, then
+// merged pairwise, the pairs of a round at once.
+void sort_keys(std::vector<PlaceKey>& keys, int threads) {
+    const std::size_t n = keys.size();
+    const std::size_t runs = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(n / 4096, 1));
+    if (runs <= 1) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::size_t> bounds(runs + 1);
+    for (std::size_t k = 0; k <= runs; ++k) bounds[k] = n * k / runs;
+    const auto at = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(i); };
+    each_range(runs, static_cast<int>(runs), [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r) std::sort(at(bounds[r]), at(bounds[r + 1]));
+    });
+    for (std::size_t width = 1; width < runs; width *= 2) {
+        const std::size_t pairs = (runs + 2 * width - 1) / (2 * width);
+        each_range(pairs, static_cast<int>(pairs), [&](std::size_t b, std::size_t e) {
+            for (std::size_t p = b; p < e; ++p) {
+                const std::size_t lo = 2 * width * p;
+                const std::size_t mid = std::min(lo + width, runs), hi = std::min(lo + 2 * width, runs);
+                if (mid < hi) std::inplace_merge(at(bounds[lo]), at(bounds[mid]), at(bounds[hi]));
+            }
+        });
+    }
+}
+
+// The place keys of the boxes each_box hands over, in record order. With
+// several threads the boxes are taken in chunks and each chunk's places found
+// on the threads at once (a finder each; its kept quarters change no result).
+template <class EachBox>
+bool place_keys(std::size_t count, const Bounds& root, int levels, EachBox&& each_box, int threads,
+                std::vector<PlaceKey>& keys) {
+    keys.reserve(count);
+    if (threads <= 1 || count < kPlacedAtOnceFrom) {
+        PlaceFinder finder(root, levels);
+        const bool all = each_box([&](const ShapeBox& b) {
+            if (keys.size() < count) keys.push_back(finder.place_of(b) | keys.size());
+        });
+        return all && keys.size() == count;
+    }
+    std::vector<ShapeBox> chunk;
+    chunk.reserve(std::min(count, kPlacedChunk));
+    const auto place_chunk = [&] {
+        const std::size_t first = keys.size();
+        keys.resize(first + chunk.size());
+        each_range(chunk.size(), threads, [&](std::size_t b, std::size_t e) {
+            PlaceFinder finder(root, levels);
+            for (std::size_t i = b; i < e; ++i) keys[first + i] = finder.place_of(chunk[i]) | (first + i);
+        });
+        chunk.clear();
+    };
+    const bool all = each_box([&](const ShapeBox& b) {
+        if (keys.size() + chunk.size() >= count) return;
+        chunk.push_back(b);
+        if (chunk.size() == kPlacedChunk) place_chunk();
+    });
+    place_chunk();
+    return all && keys.size() == count;
+}
+
 // Builds the index of `count` boxes (each_box(f) calls f(box) for each in
 // record order; false when it could not) under bounds and hands its bytes, in
 // file order, to put(data, n). False (nothing handed) when the boxes could not
 // be had or the index would not fit the format's 32-bit counts.
 template <class EachBox, class Put>
-bool write_index(std::size_t count, const ShapeBox& bounds, EachBox&& each_box, Put&& put) {
+bool write_index(std::size_t count, const ShapeBox& bounds, EachBox&& each_box, Put&& put, int threads) {
     if (count > static_cast<std::size_t>(kMaxFileInt) / 4) return false;
     static_assert(kMaxFileInt / 4 < (std::int64_t{1} << kIdBits));
     static_assert(kIdBits + kLevelBits * kLevels <= 64);
@@ -305,13 +395,8 @@ bool write_index(std::size_t count, const ShapeBox& bounds, EachBox&& each_box, 
     const int levels = std::max(depth - 1, 0);
     const Bounds root{{bounds.xmin, bounds.ymin}, {bounds.xmax, bounds.ymax}};
     std::vector<PlaceKey> keys;
-    keys.reserve(count);
-    PlaceFinder finder(root, levels);
-    const bool all = each_box([&](const ShapeBox& b) {
-        if (keys.size() < count) keys.push_back(finder.place_of(b) | keys.size());
-    });
-    if (!all || keys.size() != count) return false;
-    std::sort(keys.begin(), keys.end());
+    if (!place_keys(count, root, levels, each_box, threads, keys)) return false;
+    sort_keys(keys, threads);
 
     const PlacedTree tree(keys, levels);
     TreeFile file(tree);
@@ -339,23 +424,23 @@ int quadtree_depth(std::size_t shape_count) {
 }
 
 std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector<ShapeBox>& boxes,
-                                                               const ShapeBox& bounds) {
+                                                               const ShapeBox& bounds, int threads) {
     std::vector<unsigned char> out;
     auto put = [&](const unsigned char* data, std::size_t n) { out.insert(out.end(), data, data + n); };
     auto each_box = [&](auto&& f) {
         for (const ShapeBox& b : boxes) f(b);
         return true;
     };
-    if (!write_index(boxes.size(), bounds, each_box, put)) return std::nullopt;
+    if (!write_index(boxes.size(), bounds, each_box, put, threads)) return std::nullopt;
     return out;
 }
 
 bool write_quadtree_index_of_shp(const std::filesystem::path& path, std::size_t records, const ShapeBox& bounds,
-                                 BufferedFile& file, std::size_t buffer_size) {
+                                 BufferedFile& file, int threads, std::size_t buffer_size) {
     ShpBoxReader reader(path, buffer_size);
     auto put = [&](const unsigned char* data, std::size_t n) { file.write(data, n); };
     auto each_box = [&](auto&& f) { return reader.each(records, f); };
-    return write_index(records, bounds, each_box, put);
+    return write_index(records, bounds, each_box, put, threads);
 }
 
 }  // namespace grivlet

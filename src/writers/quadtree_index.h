@@ -39,16 +39,20 @@ int quadtree_depth(std::size_t shape_count);
 // The bytes of the .qix of the records whose boxes are given (record i + 1 has
 // boxes[i]) under a root of box bounds (the set's box, holding every record's
 // box). Nothing when the index would not fit the format's 32-bit counts.
+// threads: how many may build it (the same bytes with any number).
 std::optional<std::vector<unsigned char>> quadtree_index_bytes(const std::vector<ShapeBox>& boxes,
-                                                               const ShapeBox& bounds);
+                                                               const ShapeBox& bounds, int threads = 1);
 
 // The index of the records of a shapefile's main file (.shp at path, holding
 // `records` records of points, lines or polygons), read back from it box by
 // box, written to file node after node. False, with nothing written, when
 // the file does not hold those records (or cannot be read) or the index would
-// not fit the format's 32-bit counts. Memory: 8 bytes per record.
-// buffer_size: the bytes read at once (small in tests).
+// not fit the format's 32-bit counts. Memory: 8 bytes per record (with
+// several threads 2 MB more for boxes taken in chunks). threads: how many may
+// build it (the same bytes with any number). buffer_size: the bytes read at
+// once (small in tests).
 bool write_quadtree_index_of_shp(const std::filesystem::path& path, std::size_t records, const ShapeBox& bounds,
-                                 BufferedFile& file, std::size_t buffer_size = std::size_t{256} << 10);
+                                 BufferedFile& file, int threads = 1,
+                                 std::size_t buffer_size = std::size_t{256} << 10);
 
 }  // namespace grivlet

@@ -590,8 +590,9 @@ bool ShapeWriter::write_qix(BufferedFile& qix) {
     const ShapeBox root{std::min(extent[0], records_box_.xmin), std::min(extent[1], records_box_.ymin),
                         std::max(extent[2], records_box_.xmax), std::max(extent[3], records_box_.ymax)};
     if (!qix.create(path)) return false;
+    const int threads = index_threads_ > 0 ? index_threads_ : effective_jobs(output_options());
     const bool built = write_quadtree_index_of_shp(shp_.output().temp_path(), static_cast<std::size_t>(record_count_),
-                                                   root, qix);
+                                                   root, qix, threads);
     const bool ok = qix.finish() && built;
     if (!ok) qix.output().discard();
     return ok;

@@ -104,6 +104,9 @@ public:
     // Finishes the set: headers patched, .prj for zone >= 0; no record: the set
     // is deleted. Returns false when a file could not be written completely.
     bool close(int zone);
+    // The threads the .qix may be built on at close (0, the default: the
+    // run's jobs; sets closed together share them out).
+    void set_index_threads(int threads) { index_threads_ = threads; }
 
     bool create_table_only(const std::filesystem::path& base_path);
     bool close_table_only();
@@ -153,6 +156,7 @@ private:
     // Whether the set gets a .qix; it is made at close from the records'
     // boxes read back from the .shp, under a root holding them all.
     bool index_ = false;
+    int index_threads_ = 0;
     ShapeBox records_box_;
     std::filesystem::path base_;
     bool set_open_ = false;

@@ -239,14 +239,67 @@ TEST(QuadtreeIndex, BoxesReadBackFromTheShapeFile) {
             SCOPED_TRACE(std::string(c.set) + ", buffer " + std::to_string(buffer));
             BufferedFile out;
             ASSERT_TRUE(out.create(dir / "read.qix"));
-            EXPECT_TRUE(write_quadtree_index_of_shp(shp, c.boxes.size(), c.bounds, out, buffer));
+            EXPECT_TRUE(write_quadtree_index_of_shp(shp, c.boxes.size(), c.bounds, out, 1, buffer));
             ASSERT_TRUE(out.close());
             EXPECT_EQ(test::read_bytes(dir / "read.qix"), std::vector<std::uint8_t>(expected->begin(), expected->end()));
         }
         BufferedFile out;
         ASSERT_TRUE(out.create(dir / "more.qix"));
-        EXPECT_FALSE(write_quadtree_index_of_shp(shp, c.boxes.size() + 1, c.bounds, out, 7)) << c.set;
+        EXPECT_FALSE(write_quadtree_index_of_shp(shp, c.boxes.size() + 1, c.bounds, out, 1, 7)) << c.set;
         EXPECT_FALSE(write_quadtree_index_of_shp(dir / "missing.shp", 1, c.bounds, out)) << c.set;
+    }
+}
+
+// Built on several threads, the index is the same bytes: sets large enough
+// to be placed in several chunks and sorted in several runs, from boxes and
+// from a shapefile; a file short of its records fails on any number.
+TEST(QuadtreeIndex, AnyThreadsGiveTheSameBytes) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(0, 1000);
+    std::exponential_distribution<double> size(0.1);
+    std::vector<ShapeBox> points, boxes;
+    for (int i = 0; i < 150000; ++i) {
+        const double x = u(rng), y = u(rng) / 3;
+        points.push_back({x, y, x, y});
+    }
+    for (int i = 0; i < 9000; ++i) {
+        const double x = u(rng), y = u(rng);
+        boxes.push_back({x, y, std::min(1000.0, x + size(rng)), std::min(1000.0, y + size(rng))});
+    }
+    for (const auto* set : {&points, &boxes}) {
+        const auto one = quadtree_index_bytes(*set, bounds_of(*set), 1);
+        ASSERT_TRUE(one);
+        EXPECT_GT(parse(*one).depth, 6);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(set->size()) + " shapes, " + std::to_string(threads) + " threads");
+            const auto many = quadtree_index_bytes(*set, bounds_of(*set), threads);
+            ASSERT_TRUE(many);
+            EXPECT_TRUE(*many == *one);
+        }
+    }
+
+    TempDir dir;
+    OutputOptions no_index;
+    no_index.spatial_index = false;
+    const ScopedOutputOptions scoped(no_index);
+    ShapeWriter w;
+    write_points(w, dir / "pts", 6000);
+    ASSERT_TRUE(w.close(-1));
+    std::vector<ShapeBox> written;
+    for (int i = 0; i < 6000; ++i) written.push_back({1.0 * i, 6000.0 - i, 1.0 * i, 6000.0 - i});
+    const ShapeBox bounds{0, 0, 6000, 6000};
+    const auto expected = quadtree_index_bytes(written, bounds);
+    ASSERT_TRUE(expected);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        BufferedFile out;
+        ASSERT_TRUE(out.create(dir / "read.qix"));
+        EXPECT_TRUE(write_quadtree_index_of_shp(dir / "pts.shp", written.size(), bounds, out, threads, 4096));
+        ASSERT_TRUE(out.close());
+        EXPECT_EQ(test::read_bytes(dir / "read.qix"), std::vector<std::uint8_t>(expected->begin(), expected->end()));
+        BufferedFile more;
+        ASSERT_TRUE(more.create(dir / "more.qix"));
+        EXPECT_FALSE(write_quadtree_index_of_shp(dir / "pts.shp", written.size() + 1, bounds, more, threads, 4096));
     }
 }
 
