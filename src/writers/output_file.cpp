@@ -24,6 +24,10 @@ constexpr int kSlots = 1024;
 constexpr std::size_t kSlotPath = 4096;
 std::atomic<int> g_state[kSlots];
 char g_path[kSlots][kSlotPath];
+// Per slot: true for a library's file in a private folder of its own
+// (StagedOutput): the handler also removes the file's SQLite companions and
+// the folder.
+bool g_in_own_folder[kSlots];
 
 // A thread that makes a temporary is counted in g_making from before the file
 // exists until it is registered; once the handler has set g_ending no thread
@@ -43,12 +47,13 @@ public:
     bool allowed() const { return !g_ending.load(); }
 };
 
-int register_temp(const std::string& path) {
+int register_temp(const std::string& path, bool in_own_folder = false) {
     if (path.size() >= kSlotPath) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
         if (!g_state[i].compare_exchange_strong(expected, 1)) continue;
         std::memcpy(g_path[i], path.c_str(), path.size() + 1);
+        g_in_own_folder[i] = in_own_folder;
         g_state[i].store(2);
         return i;
     }
@@ -68,6 +73,23 @@ extern "C" void remove_temps_and_die(int sig) {
     }
     for (int i = 0; i < kSlots; ++i)
         if (g_state[i].load() == 2) ::unlink(g_path[i]);
+    // Then the private folders, emptied of what the library may leave beside
+    // its file (nothing here but copying bytes and system calls).
+    static char name[kSlotPath + 16];
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_state[i].load() != 2 || !g_in_own_folder[i]) continue;
+        const std::size_t n = std::strlen(g_path[i]);
+        for (const char* companion : {"-journal", "-wal", "-shm"}) {
+            std::memcpy(name, g_path[i], n);
+            std::memcpy(name + n, companion, std::strlen(companion) + 1);
+            ::unlink(name);
+        }
+        std::memcpy(name, g_path[i], n + 1);
+        if (char* slash = std::strrchr(name, '/')) {
+            *slash = '\0';
+            ::rmdir(name);
+        }
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -219,10 +241,10 @@ bool write_pending(OutputFile& file, const std::filesystem::path& final_path, st
     return false;
 }
 
-int watch_temporary(const std::filesystem::path& path) {
+int watch_temporary(const std::filesystem::path& path, bool in_own_folder) {
     const CleanupSignalsHeld held;
     const MakingTemporary making;
-    return register_temp(path.native());
+    return register_temp(path.native(), in_own_folder);
 }
 
 void unwatch_temporary(int slot) { unregister_temp(slot); }

@@ -75,7 +75,9 @@ private:
 // Registers a temporary that something else creates (a file a library
 // writes by name) for removal on SIGINT/SIGTERM; returns its slot (-1: not
 // watched). unwatch_temporary(slot) when it is renamed or removed.
-int watch_temporary(const std::filesystem::path& path);
+// in_own_folder: the file is alone in a private folder (StagedOutput), which
+// goes too, with the file's SQLite companions (-journal, -wal, -shm).
+int watch_temporary(const std::filesystem::path& path, bool in_own_folder = false);
 void unwatch_temporary(int slot);
 
 // SIGINT and SIGTERM remove every temporary output file, whichever threads

@@ -22,7 +22,7 @@ bool StagedOutput::create(const std::filesystem::path& final_path) {
     final_ = final_path;
     folder_ = folder;
     path_ = folder_ / name;
-    slot_ = watch_temporary(path_);
+    slot_ = watch_temporary(path_, true);
     return true;
 }
 

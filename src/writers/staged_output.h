@@ -7,7 +7,8 @@
 // plant a name. commit() renames the file over the final name and removes the
 // folder; discard() (and the destructor) removes the folder with everything in
 // it. The file inside is registered for removal on SIGINT/SIGTERM like every
-// other temporary output.
+// other temporary output, and so is the folder, with the SQLite companions a
+// GeoPackage may have beside its file.
 #pragma once
 
 #include <filesystem>

@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "writers/ascii_grid.h"
 #include "writers/shape_writer.h"
+#include "writers/staged_output.h"
 
 namespace grivlet {
 namespace {
@@ -120,6 +121,47 @@ TEST(OutputFile, SignalWhileThreadsCreateFilesLeavesNothing) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
     }
+}
+
+// A file a library writes by name: made in a private folder, renamed into
+// place by commit (the folder and what was left beside the file gone), all of
+// it removed by discard, and by SIGTERM while it is pending.
+TEST(StagedOutput, CommittedDiscardedOrSignalledLeavesNoFolder) {
+    TempDir dir;
+    {
+        StagedOutput s;
+        ASSERT_TRUE(s.create(dir / "a.gpkg"));
+        EXPECT_EQ(s.path().filename(), "a.gpkg");
+        EXPECT_NE(s.path().parent_path(), dir.path());
+        test::write_file(s.path(), "data");
+        test::write_file(s.path().string() + "-journal", "j");
+        ASSERT_TRUE(s.commit());
+        EXPECT_EQ(test::read_file(dir / "a.gpkg"), "data");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.gpkg"});
+    }
+    {
+        StagedOutput s;
+        ASSERT_TRUE(s.create(dir / "b.gpkg"));
+        test::write_file(s.path(), "data");
+        s.discard();
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.gpkg"});
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGTERM, SIG_DFL);  // a background runner may have it ignored
+        install_output_cleanup();
+        StagedOutput s;
+        if (!s.create(dir / "c.gpkg")) ::_exit(4);
+        test::write_file(s.path(), "data");
+        for (const char* companion : {"-journal", "-wal", "-shm"}) test::write_file(s.path().string() + companion, "x");
+        ::raise(SIGTERM);
+        ::_exit(3);  // never reached
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.gpkg"});
 }
 
 TEST(OutputFolderLock, OneRunAtATime) {
