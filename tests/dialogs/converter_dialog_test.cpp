@@ -12,7 +12,9 @@
 #include "platform/cp932.h"
 #include "support/test_support.h"
 #include "support/unreadable.h"
+#include "writers/gdal_module.h"
 #include "writers/output_file.h"
+#include "writers/output_options.h"
 
 namespace grivlet {
 namespace {
@@ -192,6 +194,38 @@ TEST(DialogConvert, ChecksInOrderWithTheirMessages) {
     EXPECT_TRUE(f.data->runs.empty());
     // Nothing was stored by the refused attempts.
     EXPECT_FALSE(SettingsStore(f.dir / "settings").key_exists(J(registry_path(f.dlg->def()))));
+}
+
+// Where GDAL cannot be loaded, a GeoPackage run is refused with its message
+// before anything is written. The test programs of the build tree always find
+// the module, so this part runs in a copy of this program outside the tree
+// (DialogConvert.GeoPackageRefusedWhereGdalCannotBeLoaded below starts it).
+TEST(DialogConvert, DISABLED_RunWithoutGdal) {
+    ASSERT_FALSE(gdal_available()) << "run from a copy of the program outside the build tree";
+    Fixture f("10000", four_sheets());
+    f.dlg->add({0});
+    f.dlg->output_folder = f.out("out");
+    OutputOptions gpkg;
+    gpkg.format = OutputFormat::gpkg;
+    const ScopedOutputOptions scoped(gpkg);
+    EXPECT_EQ(f.dlg->convert(), ConvertOutcome::kRefused);
+    ASSERT_EQ(f.host.message_boxes.size(), 1u);
+    EXPECT_EQ(f.host.message_boxes[0], gdal_missing_text());
+    EXPECT_NE(f.host.message_boxes[0].find(J("GDALを読み込めません")), std::string::npos);
+    EXPECT_NE(gdal_load_error(), "");
+    EXPECT_TRUE(f.data->runs.empty());
+    EXPECT_TRUE(!fs::exists(f.dir / "out") || fs::is_empty(f.dir / "out"));
+}
+
+TEST(DialogConvert, GeoPackageRefusedWhereGdalCannotBeLoaded) {
+    TempDir dir;
+    const fs::path copy = dir / "test_dialogs";
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
+    const auto r = test::run_command({copy.string(), "--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=DialogConvert.DISABLED_RunWithoutGdal"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST(DialogConvert, OutputFolderThatIsAFileIsRefused) {
