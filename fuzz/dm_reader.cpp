@@ -5,7 +5,8 @@
 // input may log lines but must never crash, and the invariants hold: what the
 // reader hands out is sound, every item's set holds as many records as the
 // reader found elements of its layer and type, and the sets read back whole
-// (invariants.h).
+// (invariants.h). Read in parts of a few sizes on two threads, the file hands
+// on the very calls and log lines of reading it in turn.
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "convert/dm/dm_dataset.h"
 #include "convert/dm/dm_lines.h"
+#include "convert/dm/dm_read_ahead.h"
 #include "convert/dm/dm_reader.h"
 #include "job/error_log.h"
 #include "invariants.h"
@@ -65,6 +67,69 @@ struct Checking : grivlet::dm::ElementSink {
     }
 };
 
+// Every call of a reading as a line of text.
+struct Transcript : grivlet::dm::SheetTarget, grivlet::dm::ElementSink {
+    std::string out;
+    void put(const std::string& s) { out += s + '\n'; }
+    void sheet_begins(std::size_t index) override { put("sheet " + std::to_string(index)); }
+    grivlet::dm::ElementSink& sink() override { return *this; }
+    void advance(const std::string& item, std::int64_t steps) override { put("advance " + item + ' ' + std::to_string(steps)); }
+    void set_message(const std::string& text) override { put("message " + text); }
+    void begin_group(int layer) override { put("group " + std::to_string(layer)); }
+    void line(const grivlet::dm::LineElement& e) override {
+        std::string s = "line " + std::to_string(e.type) + ' ' + std::to_string(e.code) + ' ' + std::to_string(e.value);
+        for (const auto& p : *e.points) s += ' ' + std::to_string(p.x) + ',' + std::to_string(p.y);
+        put(s);
+    }
+    void point(const grivlet::dm::PointElement& e) override {
+        put("point " + std::to_string(e.x) + ' ' + std::to_string(e.y) + ' ' + std::to_string(e.height));
+    }
+    void direction(const grivlet::dm::DirectionElement& e) override {
+        put("direction " + std::to_string(e.x) + ' ' + std::to_string(e.direction));
+    }
+    void annotation(const grivlet::dm::AnnotationElement& e) override { put("annotation " + e.text); }
+};
+
+// The file read in turn, and in parts of several sizes on two threads: the
+// same calls and the same log.
+void compare_parts(const fs::path& file, const fs::path& out) {
+    using namespace grivlet;
+    std::vector<dm::DmSheet> sheets(2);
+    sheets[0].path = file;
+    sheets[1].path = file;  // twice: the second begins after the first's parts
+    const std::string cannot_open = "cannot open %s\n";
+    RecordingHost host;
+    const auto log_of = [&](const auto& read) {
+        ErrorLog log;
+        Transcript t;
+        if (!log.open(out)) std::abort();
+        read(log, t);
+        log.finish(host, "");
+        std::error_code ec;
+        std::string text;
+        if (std::FILE* f = std::fopen((out / ErrorLog::kFileName).c_str(), "rb")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+            std::fclose(f);
+        }
+        fs::remove(out / ErrorLog::kFileName, ec);
+        return t.out + "--- log\n" + text;
+    };
+    const std::string in_turn = log_of([&](ErrorLog& log, Transcript& t) {
+        dm::read_sheets_in_turn(sheets, log, cannot_open, t);
+    });
+    for (const std::uint64_t part : {std::uint64_t{37}, std::uint64_t{300}, std::uint64_t{4096}}) {
+        const std::string parts = log_of([&](ErrorLog& log, Transcript& t) {
+            dm::read_sheets_ahead(sheets, log, cannot_open, t, 2, part);
+        });
+        if (parts != in_turn) {
+            std::fprintf(stderr, "fuzz invariant broken: read in parts of %llu bytes, the file hands on other calls\n",
+                         static_cast<unsigned long long>(part));
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (groups > static_cast<int>(size)) std::abort();  // every group reads a line
         }
     }
+
+    fuzz::clear_folder(out);
+    compare_parts(file, out);
 
     // As the dialog would: through the scan, when the file is listed.
     dm::DmDataSet ds;

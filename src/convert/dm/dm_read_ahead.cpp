@@ -138,7 +138,7 @@ PartRead read_part(const Part& part, const DmSheet& sheet, const std::string& ca
     if (part.index > 0) {
         // The sheet header in effect: the file's first (a part that finds
         // another one leaves the rest of the sheet to be read in turn).
-        LineReader head(kHeaderBuffer);
+        LineReader head(std::min(kHeaderBuffer, line_buffer_size()));
         NoLog quiet;
         GroupReader first(head, path_text, quiet, nullptr);
         begin = group_line_at_or_after(sheet.path, from);
