@@ -1,20 +1,15 @@
-#include "convert/common/sheet_totals.h"
 #include "convert/legacy/jmc_job.h"
 
 #include <algorithm>
 #include <charconv>
 #include <system_error>
 
-#include "convert/common/sheet_pipeline.h"
+#include "convert/legacy/sheet_sets_run.h"
 #include "convert/legacy/signed_line_rings.h"
 #include "convert/legacy/boundary_text.h"
 #include "convert/legacy/field_values.h"
-#include "job/close_outputs.h"
-#include "job/close_sets.h"
-#include "job/run_frame.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
-#include "writers/output_options.h"
 
 namespace grivlet {
 
@@ -239,54 +234,15 @@ JmcJob::SheetRead JmcJob::read_sheet(const JmcSheet& sheet, const std::array<boo
 bool JmcJob::run_jmc(const std::vector<JmcSheet>& sheets, const std::array<bool, kSets>& on,
                      const std::array<std::string, kSets>& names,
                      const std::filesystem::path& output_folder, bool output_sea, int zone) {
-    RunFrame frame(host_, output_folder);
-    if (!frame.begin()) return false;
-    CWorkJobDlg& progress = frame.progress();
-    ErrorLog& log = frame.log();
-
-    const SheetTotals totals = sheet_totals(sheets);
-    const double* box = totals.box;
-    progress.total = totals.bytes;
-
-    bool created = true;
-    for (int i = 0; i < kSets && created; ++i) {
-        if (!on[static_cast<std::size_t>(i)]) continue;
-        define_set(i);
-        ShapeWriter& w = writers_[static_cast<std::size_t>(i)];
-        std::copy(box, box + 4, w.extent);
-        if (!w.create(output_folder / names[static_cast<std::size_t>(i)],
-                      kSetDefs[i].shape_type)) {
-            log.log(J(kSetDefs[i].message));
-            created = false;
-        }
-    }
-
-    if (created) {
-        // Sheets are read and their records made ahead on worker threads; the
-        // records, log lines and progress go out here, in sheet order.
-        const std::string status = J("図郭 %s [%s] を処理しています。");
-        const std::string item = J("シェープファイルに変換中・・・");
-        const auto read = [&](std::size_t i) { return read_sheet(sheets[i], on, output_sea); };
-        const auto use = [&](std::size_t i, SheetRead& r) {
-            const JmcSheet& sheet = sheets[i];
-            progress.set_message(format_text(status.c_str(), sheet.code.c_str(), sheet.name.c_str()));
-            progress.advance(item, 0);
-            r.notes.replay(progress, log);
-            for (std::size_t s = 0; s < kSets; ++s)
-                if (on[s]) r.sets[s].write_into(writers_[s]);
-            if (r.layers == 0 && r.problems == 0) host_.skipped(sheet.path, kNoSheetHeader);
-            return true;
-        };
-        const int jobs = effective_jobs(output_options());
-        run_sheets_in_order<SheetRead>(sheets.size(), jobs, read, use, sheet_file_window(sheets, jobs));
-        close_open_sets(writers_, zone, log);
-    }
-    // Sets created before a failed one are closed without a projection file;
-    // being empty they leave no files.
-    for (auto& w : writers_)
-        if (w.set_open()) close_set(w, -1, log);
-
-    return frame.finish();
+    const auto create = [&](std::size_t i, ErrorLog& log) {
+        define_set(static_cast<int>(i));
+        if (writers_[i].create(output_folder / names[i], kSetDefs[i].shape_type)) return true;
+        log.log(J(kSetDefs[i].message));
+        return false;
+    };
+    return run_sheet_sets<SheetRead>(
+        host_, sheets, on, output_folder, zone, writers_, create,
+        [&](const JmcSheet& sheet) { return read_sheet(sheet, on, output_sea); }, kNoSheetHeader);
 }
 
 bool JmcDataSet::scan_folder(const std::filesystem::path& folder, Host& host) {
