@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include "job/close_outputs.h"
+#include "platform/threads.h"
 #include "writers/output_options.h"
 
 namespace grivlet {
@@ -51,17 +50,7 @@ void close_files(std::vector<ClosingSet>& sets) {
     const auto work = [&] {
         for (std::size_t i = next++; i < order.size(); i = next++) close_one(*order[i]);
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the ones running take the rest
-        }
-    }
-    work();
-    for (std::thread& h : helpers) h.join();
+    run_on_threads(threads, work);
     for (ClosingSet& s : sets) s.writer->set_index_threads(0);
 }
 

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 
+#include "platform/threads.h"
 #include "writers/buffered_file.h"
 
 namespace grivlet {
@@ -301,24 +301,14 @@ private:
 // ---- several threads ------------------------------------------------------------------
 
 // Calls work(begin, end) for `threads` consecutive ranges of [0, n), each on a
-// thread of its own (the calling thread takes the first); where no thread can
-// be had, the calling thread takes the rest.
+// thread of its own (the calling thread takes one).
 template <class Work>
 void each_range(std::size_t n, int threads, Work&& work) {
     const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(n, 1));
-    const auto begin_of = [&](std::size_t k) { return n * k / parts; };
-    std::vector<std::thread> helpers;
-    std::size_t started = 1;
-    for (; started < parts; ++started) {
-        try {
-            helpers.emplace_back([&work, b = begin_of(started), e = begin_of(started + 1)] { work(b, e); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(begin_of(0), begin_of(1));
-    for (std::thread& h : helpers) h.join();
-    if (started < parts) work(begin_of(started), n);  // the ranges no thread took
+    std::atomic<std::size_t> next{0};
+    run_on_threads(parts, [&] {
+        for (std::size_t k; (k = next++) < parts;) work(n * k / parts, n * (k + 1) / parts);
+    });
 }
 
 // Sorts keys (all different) on `threads` threads: runs sorted at once, then

@@ -4,12 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "convert/dm/dm_lines.h"
 #include "platform/cp932.h"
 #include "platform/file_lookup.h"
+#include "platform/threads.h"
 #include "writers/output_options.h"
 
 namespace grivlet::dm {
@@ -387,16 +386,7 @@ DmScan scan_folder(const std::filesystem::path& folder) {
     };
     const std::size_t threads =
         std::min<std::size_t>(files.size(), static_cast<std::size_t>(std::max(effective_jobs(output_options()), 1)));
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the ones running read the rest
-        }
-    }
-    work();
-    for (std::thread& h : helpers) h.join();
+    run_on_threads(threads, work);
 
     DmScan scan;
     for (DmScan& part : parts) {
