@@ -24,11 +24,6 @@ constexpr std::size_t kHeaderBuffer = std::size_t{16} << 10;
 // than a whole file's, so that parts read at once cost little memory.
 constexpr std::size_t kPartBuffer = std::size_t{64} << 10;
 
-std::string with_path(const std::string& format, const std::string& path_text) {
-    const std::size_t at = format.find("%s");
-    return at == std::string::npos ? format : format.substr(0, at) + path_text + format.substr(at + 2);
-}
-
 // ---- what a part records -----------------------------------------------------------------
 
 struct GroupBegins {
@@ -182,6 +177,24 @@ private:
     std::uint64_t position_;
 };
 
+// Reads a sheet in turn from byte `at` on (its groups with `state`) straight
+// into target and log; progress steps counted from `reported`.
+void read_in_turn(const DmSheet& sheet, std::uint64_t at, const GroupReader::State& state, ErrorLog& log,
+                  const std::string& cannot_open_format, SheetTarget& target, std::uint64_t& reported) {
+    const std::string path_text = path_to_text(sheet.path);
+    LineReader in;
+    if (!in.open(sheet.path) || (at > 0 && !in.seek(at))) {
+        log.log(with_path(cannot_open_format, path_text));
+        return;
+    }
+    StepsFrom progress(target, reported, at);
+    GroupReader reader(in, path_text, log, &progress);
+    reader.resume(state);
+    int layer = 0;
+    while (target.wants_more() && reader.next_group(target.sink(), layer)) {
+    }
+}
+
 // Replays the parts in order; where they cannot stand for a sheet, reads the
 // rest of it in turn.
 class PartReplay {
@@ -247,18 +260,7 @@ private:
     void hand_on(const Batch& b, const LogLine& e) { log_.log(b.texts[e.text]); }
 
     void read_rest_in_turn(std::size_t sheet, std::uint64_t at, const GroupReader::State& state) {
-        const std::string path_text = path_to_text(sheets_[sheet].path);
-        LineReader in;
-        if (!in.open(sheets_[sheet].path) || !in.seek(at)) {
-            log_.log(with_path(cannot_open_, path_text));
-            return;
-        }
-        StepsFrom progress(target_, reported_, at);
-        GroupReader reader(in, path_text, log_, &progress);
-        reader.resume(state);
-        int layer = 0;
-        while (target_.wants_more() && reader.next_group(target_.sink(), layer)) {
-        }
+        read_in_turn(sheets_[sheet], at, state, log_, cannot_open_, target_, reported_);
     }
 
     const std::vector<DmSheet>& sheets_;
@@ -332,25 +334,10 @@ void read_sheets_ahead(const std::vector<DmSheet>& sheets, ErrorLog& log, const 
 
 void read_sheets_in_turn(const std::vector<DmSheet>& sheets, ErrorLog& log, const std::string& cannot_open_format,
                          SheetTarget& target) {
-    // The group reader's progress, straight to the target.
-    struct ToTarget : Progress {
-        explicit ToTarget(SheetTarget& t) : target(t) {}
-        void set_message(const std::string& text) override { target.set_message(text); }
-        void advance(const std::string& item, std::int64_t steps) override { target.advance(item, steps); }
-        SheetTarget& target;
-    } progress(target);
     for (std::size_t i = 0; i < sheets.size() && target.wants_more(); ++i) {
         target.sheet_begins(i);
-        const std::string path_text = path_to_text(sheets[i].path);
-        LineReader in;
-        if (!in.open(sheets[i].path)) {
-            log.log(with_path(cannot_open_format, path_text));
-            continue;
-        }
-        GroupReader reader(in, path_text, log, &progress);
-        int layer = 0;
-        while (target.wants_more() && reader.next_group(target.sink(), layer)) {
-        }
+        std::uint64_t reported = 0;
+        read_in_turn(sheets[i], 0, GroupReader::State{}, log, cannot_open_format, target, reported);
     }
 }
 

@@ -56,11 +56,13 @@ GroupReader::GroupReader(LineReader& in, std::string path_text, LogSink& log, Pr
     reported_ = in_.position();
 }
 
-// The texts hold one "%s", for the file's path.
-void GroupReader::log(const std::string& format) {
-    if (quiet_) return;
+std::string with_path(const std::string& format, const std::string& path_text) {
     const std::size_t at = format.find("%s");
-    log_.log(at == std::string::npos ? format : format.substr(0, at) + path_ + format.substr(at + 2));
+    return at == std::string::npos ? format : format.substr(0, at) + path_text + format.substr(at + 2);
+}
+
+void GroupReader::log(const std::string& format) {
+    if (!quiet_) log_.log(with_path(format, path_));
 }
 
 void GroupReader::resume(const State& state) {

@@ -68,6 +68,9 @@ public:
 // degrees (0 east, 90 north) and the direction measured clockwise from north.
 void direction_angles(double x1, double y1, double x2, double y2, double& angle, double& direction);
 
+// A log text with its one "%s" standing for the file's path.
+std::string with_path(const std::string& format, const std::string& path_text);
+
 class GroupReader {
 public:
     static constexpr const char* kProgressItem = "シェープファイルに変換中・・・";
